@@ -1,0 +1,388 @@
+#include "sim/water/WaterSimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/CrtRandom.h"
+#include "tests/sim/water/WaterChecks.h"
+
+using physics::water::Array2D;
+using physics::water::WaterModifier;
+using physics::water::WaterSimulator;
+using watertest::copyOf;
+using watertest::holdsStepInvariants;
+
+namespace {
+
+std::vector<float> flatGround(int n, float height) { return std::vector<float>(std::size_t(n) * n, height); }
+
+}  // namespace
+
+TEST(WaterConstruction, WetBelowTheLevelDryAtOrAbove)
+{
+    const int n = 5;
+    std::vector<float> ground = flatGround(n, 0.0f);
+    ground[1 + 1 * n] = 1.5f;   // 0.5 below the level
+    ground[2 + 2 * n] = 2.0f;   // exactly at the level
+    ground[3 + 3 * n] = 2.25f;  // above it, the highest interior surface
+    ground[0] = 7.0f;           // border: not part of the surface range
+    WaterSimulator w(ground.data(), 50.0f, 2.0f, n);
+
+    EXPECT_EQ(w.mNx, n);
+    EXPECT_EQ(w.mNz, n);
+    EXPECT_EQ(w.mGravity, -9.81f);
+    EXPECT_EQ(w.mInvDx, float(1.0 / (50.0 / 4.0)));
+    EXPECT_EQ(w.mRigidBodySimulator, nullptr);
+    EXPECT_TRUE(w.mModifiers.empty());
+
+    EXPECT_EQ(w.mWet(1, 1), 1);
+    EXPECT_EQ(w.mDepth(1, 1), 0.5f);
+    EXPECT_EQ(w.mSurface(1, 1), 2.0f);
+    EXPECT_EQ(w.mWet(2, 2), 0);
+    EXPECT_EQ(w.mDepth(2, 2), 0.0f);
+    EXPECT_EQ(w.mSurface(2, 2), 2.0f);
+    EXPECT_EQ(w.mWet(3, 3), 0);
+    EXPECT_EQ(w.mSurface(3, 3), 2.25f);
+    // Border cells below the level start wet; the first step dries them.
+    EXPECT_EQ(w.mWet(4, 4), 1);
+    EXPECT_EQ(w.mDepth(4, 4), 2.0f);
+
+    EXPECT_EQ(w.mMinSurface, 2.0f);
+    EXPECT_EQ(w.mMaxSurface, 2.25f);
+    for (std::size_t i = 0; i < w.mVelocityX.size(); ++i) {
+        EXPECT_EQ(w.mVelocityX.data[i], 0.0f);
+        EXPECT_EQ(w.mVelocityZ.data[i], 0.0f);
+        EXPECT_EQ(w.mScratch.data[i], 0.0f);
+        EXPECT_EQ(w.mPreviousDisplacement.data[i], 0.0f);
+    }
+}
+
+TEST(WaterConstruction, NullGroundIsFlatAtZeroAndTheFirstStepDriesTheBorder)
+{
+    const int n = 9;
+    WaterSimulator w(nullptr, 20.0f, 0.75f, n);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            EXPECT_EQ(w.mGround(x, z), 0.0f);
+            EXPECT_EQ(w.mDepth(x, z), 0.75f);
+            EXPECT_EQ(w.mWet(x, z), 1);
+        }
+    w.step(1.0f / 60.0f);
+    EXPECT_TRUE(holdsStepInvariants(w));
+    EXPECT_EQ(w.mDepth(0, 3), 0.0f);
+    EXPECT_EQ(w.mSurface(n - 1, 3), 0.0f);
+    EXPECT_EQ(w.mWet(3, n - 1), 0);
+
+    WaterSimulator dry(nullptr, 20.0f, -1.0f, n);
+    EXPECT_EQ(dry.mWet(4, 4), 0);
+    EXPECT_EQ(dry.mSurface(4, 4), 0.0f);
+    EXPECT_EQ(dry.mMinSurface, 0.0f);
+    EXPECT_EQ(dry.mMaxSurface, 0.0f);
+}
+
+TEST(WaterConstruction, NegativeSizeIsAFailedAllocation)
+{
+    EXPECT_THROW(WaterSimulator(nullptr, 50.0f, 1.0f, -5), std::bad_array_new_length);
+}
+
+TEST(WaterStep, WaterAtRestOnFlatGroundStaysExactlyAtRest)
+{
+    const int n = 65;
+    WaterSimulator w(nullptr, 50.0f, 1.0f, n);
+    w.step(1.0f / 60.0f);
+    const std::vector<float> depth = copyOf(w.mDepth), surface = copyOf(w.mSurface);
+    for (int i = 0; i < 2000; ++i) w.step(1.0f / 60.0f);
+    EXPECT_EQ(copyOf(w.mDepth), depth);
+    EXPECT_EQ(copyOf(w.mSurface), surface);
+    for (std::size_t i = 0; i < w.mVelocityX.size(); ++i) {
+        ASSERT_EQ(w.mVelocityX.data[i], 0.0f);
+        ASSERT_EQ(w.mVelocityZ.data[i], 0.0f);
+    }
+    EXPECT_EQ(w.mMinSurface, 1.0f);
+    EXPECT_EQ(w.mMaxSurface, 1.0f);
+}
+
+TEST(WaterStep, DryThresholdAfterTheDepthUpdate)
+{
+    struct Case {
+        float depth;
+        bool wet;
+    };
+    const Case cases[] = {
+        {0.0001f, false},
+        {std::nextafter(0.0001f, 1.0f), true},
+        {0.00011f, true},
+        {-0.5f, false},  // left negative by the coupling: emptied
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        WaterSimulator w(nullptr, 8.0f, -1.0f, 9);
+        w.mDepth(4, 4) = c.depth;
+        w.mWet(4, 4) = 1;
+        w.step(1.0f / 60.0f);  // no flow yet: the depth is only thresholded
+        EXPECT_EQ(w.mWet(4, 4), c.wet ? 1 : 0);
+        EXPECT_EQ(w.mDepth(4, 4), c.wet ? c.depth : 0.0f);
+        EXPECT_EQ(w.mSurface(4, 4), c.wet ? c.depth : 0.0f);
+        EXPECT_TRUE(holdsStepInvariants(w));
+    }
+}
+
+TEST(WaterStep, DryCellOnHighGroundSetsTheHighestSurface)
+{
+    const int n = 9;
+    std::vector<float> ground = flatGround(n, 0.0f);
+    ground[5 + 3 * n] = 4.0f;
+    ground[0 + 4 * n] = 9.0f;  // border, not counted
+    WaterSimulator w(ground.data(), 8.0f, 1.0f, n);
+    EXPECT_EQ(w.mMaxSurface, 4.0f);
+    w.step(1.0f / 60.0f);
+    EXPECT_EQ(w.mWet(5, 3), 0);
+    EXPECT_EQ(w.mMaxSurface, 4.0f);
+    EXPECT_LE(w.mMinSurface, w.mMaxSurface);
+    EXPECT_TRUE(holdsStepInvariants(w));
+}
+
+TEST(WaterInterpolate, ClampsAndSamplesBilinearly)
+{
+    const int n = 65;
+    WaterSimulator w(nullptr, 50.0f, 1.0f, n);
+    Array2D<float>& g = w.mGround;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) g(x, z) = float(x * 1.5 + z * 100.25);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct Case {
+        float x, z;
+        float expected;
+    };
+    const float g1020 = g(10, 20), g1120 = g(11, 20);
+    const Case cases[] = {
+        {10.0f, 20.0f, g1020},
+        {10.25f, 20.0f, float(0.75 * g1020 + 0.25 * g1120)},
+        {-3.0f, 2.5f, w.interpolate(g, 0.0f, 2.5f)},
+        {float(n - 1 + 7), 20.0f, g(n - 1, 20)},
+        {10.0f, 1e30f, g(10, n - 1)},
+        {inf, -inf, g(n - 1, 0)},
+        {nan, 20.0f, g(0, 20)},
+        {10.0f, nan, g(10, 0)},
+        {0.0f, 2.5f, float(0.5 * g(0, 2) + 0.5 * g(0, 3))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.z);
+        EXPECT_EQ(w.interpolate(g, c.x, c.z), c.expected);
+    }
+    // The four weights of an inner point.
+    EXPECT_FLOAT_EQ(w.interpolate(g, 10.5f, 20.5f), float((g(10, 20) + g(11, 20) + g(10, 21) + g(11, 21)) / 4.0));
+}
+
+TEST(WaterInterpolate, NeverReadsOutsideASmallerGrid)
+{
+    WaterSimulator w(nullptr, 50.0f, 1.0f, 65);
+    Array2D<float> small(3, 2);
+    for (std::size_t i = 0; i < small.size(); ++i) small.data[i] = float(i);
+    EXPECT_EQ(w.interpolate(small, 40.0f, 40.0f), 5.0f);
+    Array2D<float> empty(0, 0);
+    EXPECT_EQ(w.interpolate(empty, 1.0f, 1.0f), 0.0f);
+}
+
+TEST(WaterAddDepth, OneCellOrNothing)
+{
+    const int n = 9;
+    std::vector<float> ground = flatGround(n, 0.0f);
+    ground[3 + 4 * n] = 2.0f;
+    WaterSimulator w(ground.data(), 8.0f, 1.0f, n);
+
+    const std::vector<float> depth = copyOf(w.mDepth), surface = copyOf(w.mSurface);
+    const std::vector<unsigned char> wet = copyOf(w.mWet);
+    for (auto xz : {std::pair<int, int>{-1, 5}, {n, 5}, {5, -1}, {5, n}}) w.addDepth(xz.first, xz.second, 3.0f);
+    EXPECT_EQ(copyOf(w.mDepth), depth);
+    EXPECT_EQ(copyOf(w.mSurface), surface);
+    EXPECT_EQ(copyOf(w.mWet), wet);
+
+    w.addDepth(5, 5, -2.0f);  // depth 1 - 2: emptied
+    EXPECT_EQ(w.mDepth(5, 5), 0.0f);
+    EXPECT_EQ(w.mWet(5, 5), 0);
+    EXPECT_EQ(w.mSurface(5, 5), 0.0f);
+
+    w.addDepth(3, 4, 0.5f);  // a dry cell on high ground
+    EXPECT_EQ(w.mDepth(3, 4), 0.5f);
+    EXPECT_EQ(w.mWet(3, 4), 1);
+    EXPECT_EQ(w.mSurface(3, 4), 2.5f);
+
+    w.addDepth(0, 0, 0.25f);  // the border is accepted, below any threshold
+    EXPECT_EQ(w.mDepth(0, 0), 1.25f);
+    w.addDepth(6, 6, -0.99995f);
+    EXPECT_EQ(w.mWet(6, 6), 1);
+    EXPECT_EQ(w.mDepth(6, 6), float(1.0 - 0.99995f));
+}
+
+namespace {
+
+struct CountingModifier : WaterModifier {
+    std::vector<std::string>* log;
+    std::string name;
+    WaterModifier* toRegister = nullptr;
+    CountingModifier(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+    void apply(float dt, WaterSimulator* water) override
+    {
+        log->push_back(name + "@" + std::to_string(dt));
+        if (toRegister) water->addModifier(toRegister);
+        water->addDepth(4, 4, 1.0f);
+    }
+};
+
+}  // namespace
+
+TEST(WaterModifiers, RegisteredOnceRunInOrderBeforeTheFlow)
+{
+    std::vector<std::string> log;
+    CountingModifier a(&log, "a"), b(&log, "b"), late(&log, "late");
+    WaterSimulator w(nullptr, 8.0f, -1.0f, 9);
+    w.addModifier(&a);
+    w.addModifier(&b);
+    w.addModifier(&a);
+    w.addModifier(nullptr);
+    ASSERT_EQ(w.mModifiers.size(), 2u);
+
+    // Registered during a step, a modifier already runs in that step.
+    b.toRegister = &late;
+    w.step(0.5f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.500000", "b@0.500000", "late@0.500000"}));
+    // The three drops went in before the depth update saw the cell.
+    EXPECT_EQ(w.mDepth(4, 4), 3.0f);
+
+    log.clear();
+    w.step(0.25f);
+    EXPECT_EQ(log, (std::vector<std::string>{"a@0.250000", "b@0.250000", "late@0.250000"}));
+}
+
+namespace {
+
+std::deque<int> draws;
+int nextDraw()
+{
+    const int r = draws.front();
+    draws.pop_front();
+    return r;
+}
+
+}  // namespace
+
+TEST(WaterRandomDrop, SquareSizeAndAmountFromTheDraws)
+{
+    struct Case {
+        int r1, r2, r3, r4;
+        int x0, z0, h;
+        float amount;
+    };
+    // N = 65: x0 = r1 / 32767 * 64, h = r3 / 32767 * 6.5 (at least 1), amount r4 / 32767 + 0.01 up to 1.
+    const Case cases[] = {
+        {32767, 0, 0, 32767, 64, 0, 1, 1.0f},
+        {32767, 32767, 32767, 0, 64, 64, 6, 0.01f},
+        {16383, 16384, 20000, 16000, 31, 32, 3, float(16000 / 32767.0 + 0.01)},
+        {0, 0, 5041, 32440, 0, 0, 1, 1.0f},
+    };
+    const int n = 65;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r1 << " " << c.r2 << " " << c.r3 << " " << c.r4);
+        std::vector<float> ground = flatGround(n, 0.0f);
+        ground[40 + 40 * n] = 3.0f;
+        WaterSimulator w(ground.data(), 50.0f, 0.5f, n);
+        w.mWet(c.x0 - 1 >= 0 ? c.x0 - 1 : 0, c.z0) = 0;  // a dry cell inside the square gets wet
+        const std::vector<float> before = copyOf(w.mDepth);
+
+        draws = {c.r1, c.r2, c.r3, c.r4};
+        testing::internal::CaptureStdout();
+        w.addRandomDrop(nextDraw);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "add random drop at " + std::to_string(c.x0) + " / " + std::to_string(c.z0) + "\n");
+        EXPECT_TRUE(draws.empty());
+
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                const bool inside = x >= c.x0 - c.h && x <= c.x0 + c.h - 1 && z >= c.z0 - c.h && z <= c.z0 + c.h - 1;
+                const float d0 = before[std::size_t(x) + std::size_t(z) * n];
+                ASSERT_EQ(w.mDepth(x, z), inside ? float(double(d0) + c.amount) : d0) << x << ", " << z;
+                if (inside) {
+                    ASSERT_EQ(w.mWet(x, z), 1);
+                    ASSERT_EQ(w.mSurface(x, z), float(double(w.mDepth(x, z)) + w.mGround(x, z)));
+                }
+            }
+    }
+}
+
+TEST(WaterRandomDrop, DrawsFromTheRuntimeGenerator)
+{
+    const int n = 129;
+    platform::crtSrand(2024);
+    int r[4];
+    for (int& v : r) v = platform::crtRand();
+    const int x0 = int(r[0] / 32767.0 * 128), z0 = int(r[1] / 32767.0 * 128);
+
+    WaterSimulator w(nullptr, 100.0f, 1.0f, n);
+    platform::crtSrand(2024);
+    testing::internal::CaptureStdout();
+    w.addRandomDrop();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "add random drop at " + std::to_string(x0) + " / " + std::to_string(z0) + "\n");
+    const int after = platform::crtRand();
+    platform::crtSrand(2024);
+    for (int i = 0; i < 4; ++i) platform::crtRand();
+    EXPECT_EQ(after, platform::crtRand()) << "exactly four draws";
+    const float amount = std::min(float(r[3] / 32767.0 + 0.01), 1.0f);
+    EXPECT_EQ(w.mDepth(x0, z0), float(1.0 + amount));
+}
+
+TEST(WaterSmallGrids, NoInteriorIsSafe)
+{
+    for (int n : {0, 1, 2, 3}) {
+        SCOPED_TRACE(n);
+        WaterSimulator w(nullptr, 10.0f, 1.0f, n);
+        w.addDepth(0, 0, 1.0f);
+        w.addDepth(1, 1, 1.0f);
+        draws = {32767, 32767, 32767, 32767};
+        testing::internal::CaptureStdout();
+        w.addRandomDrop(nextDraw);
+        testing::internal::GetCapturedStdout();
+        for (int i = 0; i < 3; ++i) w.step(1.0f / 60.0f);
+        w.interpolate(w.mSurface, 5.0f, -5.0f);
+        if (n == 3) {
+            EXPECT_TRUE(holdsStepInvariants(w));
+        }
+    }
+}
+
+// The scheme does not conserve water exactly: the lake gains a little where a wet
+// cell lies on the higher-index side of a dry shore cell (the dry ground pushes
+// its face), and loses a little to the border. Measured over these 6000 steps:
+// 0.9858 to 1.1108 of the volume after the drops, growing steadily by about 2 %
+// per 1000 steps. The band catches leaks and blow-ups, not the drift.
+TEST(WaterLongRun, DisturbedBasinKeepsItsVolumeWithinABand)
+{
+    const int n = 65;
+    const std::vector<float> ground = watertest::basinGround(n);
+    WaterSimulator w(ground.data(), 50.0f, 0.0f, n);
+    draws = {16000, 12000, 32767, 32767, 20000, 21000, 10000, 20000};
+    testing::internal::CaptureStdout();
+    w.addRandomDrop(nextDraw);
+    w.addRandomDrop(nextDraw);
+    testing::internal::GetCapturedStdout();
+    const double volume = watertest::totalDepth(w);
+
+    double lowest = volume, highest = volume;
+    for (int i = 0; i < 6000; ++i) {
+        w.step(1.0f / 60.0f);
+        ASSERT_TRUE(holdsStepInvariants(w)) << "step " << i;
+        const double v = watertest::totalDepth(w);
+        lowest = std::min(lowest, v);
+        highest = std::max(highest, v);
+    }
+    EXPECT_GT(lowest / volume, 0.98);
+    EXPECT_LT(highest / volume, 1.12);
+}
