@@ -1,0 +1,172 @@
+#include "platform/hydrax/CfgFileManager.h"
+
+#include <OgreResourceGroupManager.h>
+#include <OgreStringConverter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/hydrax/Log.h"
+
+namespace Hydrax {
+
+bool CfgFileManager::load(const Ogre::String& file, Ogre::ConfigFile& config)
+{
+    Ogre::ResourceGroupManager& groups = Ogre::ResourceGroupManager::getSingleton();
+    Ogre::DataStreamPtr stream;
+    for (const Ogre::String& group : groups.getResourceGroups()) {
+        if (groups.resourceExists(group, file)) {
+            stream = groups.openResource(file, group, nullptr, false);
+            break;
+        }
+    }
+    if (!stream) {
+        log("Configuration file " + file + " not found in the resources.");
+        return false;
+    }
+    config.clear();
+    config.load(stream, "=", true);
+    log("Configuration file " + file + " loaded.");
+    return true;
+}
+
+Ogre::String CfgFileManager::_getCfgString(const Ogre::String& key, int value)
+{
+    return key + "=" + Ogre::StringConverter::toString(value) + "\n";
+}
+
+Ogre::String CfgFileManager::_getCfgString(const Ogre::String& key, const Size& value)
+{
+    return key + "=" + Ogre::StringConverter::toString(value.Width) + "x" +
+           Ogre::StringConverter::toString(value.Height) + "\n";
+}
+
+Ogre::String CfgFileManager::_getCfgString(const Ogre::String& key, float value)
+{
+    return key + "=" + Ogre::StringConverter::toString(value) + "\n";
+}
+
+Ogre::String CfgFileManager::_getCfgString(const Ogre::String& key, bool value)
+{
+    return key + "=" + (value ? "true" : "false") + "\n";
+}
+
+Ogre::String CfgFileManager::_getCfgString(const Ogre::String& key, const Ogre::Vector3& value)
+{
+    return key + "=" + Ogre::StringConverter::toString(value.x) + " " + Ogre::StringConverter::toString(value.y) +
+           " " + Ogre::StringConverter::toString(value.z) + "\n";
+}
+
+namespace {
+
+// The key's text in the unnamed section (the files have no sections); false
+// when the key is absent.
+bool findSetting(Ogre::ConfigFile& config, const Ogre::String& key, Ogre::String& text)
+{
+    const Ogre::ConfigFile::SettingsBySection_& sections = config.getSettingsBySection();
+    auto section = sections.find(Ogre::BLANKSTRING);
+    if (section == sections.end()) return false;
+    auto setting = section->second.find(key);
+    if (setting == section->second.end()) return false;
+    text = setting->second;
+    return true;
+}
+
+void logBadValue(const Ogre::String& key, const Ogre::String& text, const char* kind)
+{
+    log("The value '" + text + "' of " + key + " is not " + kind + "; it is ignored.");
+}
+
+// Whole text as an int, nothing else on it.
+bool parseInt(const Ogre::String& text, int& value)
+{
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < -2147483647L - 1 || parsed > 2147483647L) return false;
+    value = int(parsed);
+    return true;
+}
+
+// Whole text as a finite float.
+bool parseFloat(const Ogre::String& text, float& value)
+{
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const float parsed = std::strtof(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace
+
+int CfgFileManager::_getIntValue(Ogre::ConfigFile& config, const Ogre::String& key, int missing)
+{
+    Ogre::String text;
+    if (!findSetting(config, key, text)) return missing;
+    int value;
+    if (parseInt(text, value)) return value;
+    logBadValue(key, text, "a whole number");
+    return missing;
+}
+
+float CfgFileManager::_getFloatValue(Ogre::ConfigFile& config, const Ogre::String& key, float missing)
+{
+    Ogre::String text;
+    if (!findSetting(config, key, text)) return missing;
+    float value;
+    if (parseFloat(text, value)) return value;
+    logBadValue(key, text, "a finite number");
+    return missing;
+}
+
+bool CfgFileManager::_getBoolValue(Ogre::ConfigFile& config, const Ogre::String& key, bool missing)
+{
+    Ogre::String text;
+    if (!findSetting(config, key, text)) return missing;
+    Ogre::String lower = text;
+    Ogre::StringUtil::toLowerCase(lower);
+    if (lower == "true" || lower == "yes" || lower == "1") return true;
+    if (lower == "false" || lower == "no" || lower == "0") return false;
+    logBadValue(key, text, "true or false");
+    return missing;
+}
+
+Size CfgFileManager::_getSizeValue(Ogre::ConfigFile& config, const Ogre::String& key, const Size& missing)
+{
+    Ogre::String text;
+    if (!findSetting(config, key, text)) return missing;
+    const Ogre::String::size_type x = text.find_first_of("xX");
+    Size size;
+    if (x == Ogre::String::npos) {
+        if (parseInt(text, size.Width)) {
+            size.Height = size.Width;
+            return size;
+        }
+    } else if (parseInt(text.substr(0, x), size.Width) && parseInt(text.substr(x + 1), size.Height)) {
+        return size;
+    }
+    logBadValue(key, text, "a size (width x height)");
+    return missing;
+}
+
+Ogre::Vector3 CfgFileManager::_getVector3Value(Ogre::ConfigFile& config, const Ogre::String& key,
+                                               const Ogre::Vector3& missing)
+{
+    Ogre::String text;
+    if (!findSetting(config, key, text)) return missing;
+    const Ogre::StringVector parts = Ogre::StringUtil::split(text, " \t");
+    Ogre::Vector3 value;
+    if (parts.size() == 3 && parseFloat(parts[0], value.x) && parseFloat(parts[1], value.y) &&
+        parseFloat(parts[2], value.z))
+        return value;
+    logBadValue(key, text, "three numbers");
+    return missing;
+}
+
+}  // namespace Hydrax
