@@ -31,18 +31,25 @@ public:
         return body.get();
     }
 
-    // The enclosure of the contact programs: a floor and four walls at +-2.
-    void addEnclosure()
+    // A floor and four walls at +-halfWidth (the enclosure of the contact programs
+    // at 2).
+    void addEnclosure(float halfWidth = 2.0f)
     {
-        const Plane walls[5] = {{Vector3{0, 1, 0}, 0}, {Vector3{1, 0, 0}, 2}, {Vector3{-1, 0, 0}, 2},
-                                {Vector3{0, 0, 1}, 2}, {Vector3{0, 0, -1}, 2}};
-        for (const Plane& p : walls) {
-            auto* plane = make<PlaneBody>();
-            initPlane(plane, p);
-            plane->id = 0;
-            setAtRest(plane, p.normal * -p.d);
-            sim.addBody(plane);
-        }
+        const Plane walls[5] = {{Vector3{0, 1, 0}, 0},         {Vector3{1, 0, 0}, halfWidth},
+                                {Vector3{-1, 0, 0}, halfWidth}, {Vector3{0, 0, 1}, halfWidth},
+                                {Vector3{0, 0, -1}, halfWidth}};
+        for (const Plane& p : walls) addPlane(p);
+    }
+
+    void addFloor() { addPlane({Vector3{0, 1, 0}, 0}); }
+
+    void addPlane(const Plane& p)
+    {
+        auto* plane = make<PlaneBody>();
+        initPlane(plane, p);
+        plane->id = 0;
+        setAtRest(plane, p.normal * -p.d);
+        sim.addBody(plane);
     }
 
     // Places body at the first free point drawn from the column above the enclosure.
