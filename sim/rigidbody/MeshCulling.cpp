@@ -12,6 +12,8 @@ namespace {
 constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double SQRT3 = 1.7320508075688772;
+// The plane-value snap of intersectTriangles, as the slabs divide it.
+constexpr double SNAP_VALUE = 1.0001e-6;
 
 // Rounding of the edge points, interval ends and clipped points of the triangle
 // tests, for coordinates within rw and edges up to length (tau).
@@ -280,6 +282,134 @@ bool NearParallelPairs::anyIn(std::uint32_t firstStart, std::uint32_t firstCount
     for (std::size_t k = 0; k < mList.pairs.size(); k += 2)
         if (mList.pairs[k] - firstStart < firstCount && mList.pairs[k + 1] - secondStart < secondCount) return true;
     return false;
+}
+
+WorldBox worldBox(const WorldBounds& g)
+{
+    WorldBox w;
+    if (!g.mesh) {
+        for (int i = 0; i < 3; ++i) {
+            w.lo[i] = g.centre[i] - g.radius;
+            w.hi[i] = g.centre[i] + g.radius;
+        }
+        return w;
+    }
+    // The exact image R v + t of the body box is a box about R c + t; the computed
+    // vertices lie within vertexError of it, and the double sums here are good to
+    // some 1e-16 of their terms.
+    const DoubleVector3(&r)[3] = g.mesh->rotation();
+    const DoubleVector3& t = g.mesh->translation();
+    const DoubleVector3 lo = toDouble(g.box.min), hi = toDouble(g.box.max);
+    const DoubleVector3 c = (lo + hi) * 0.5, h = (hi - lo) * 0.5;
+    for (int i = 0; i < 3; ++i) {
+        const double centre = dot(r[i], c) + t[i];
+        const double half = std::fabs(r[i].x) * h.x + std::fabs(r[i].y) * h.y + std::fabs(r[i].z) * h.z;
+        const double terms = absoluteSum(r[i]) * (absoluteSum(c) + absoluteSum(h)) + std::fabs(t[i]);
+        const double reach = (half + g.vertexError) * (1 + 1e-12) + 1e-14 * terms;
+        w.lo[i] = centre - reach;
+        w.hi[i] = centre + reach;
+    }
+    return w;
+}
+
+WorldBox worldBox(const Vector3* triangle)
+{
+    WorldBox w{toDouble(triangle[0]), toDouble(triangle[0])};
+    bool finite = true;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) {
+            const double c = triangle[k][i];
+            finite = finite && std::isfinite(c);
+            w.lo[i] = std::min(w.lo[i], c);
+            w.hi[i] = std::max(w.hi[i], c);
+        }
+    // A point that is not finite may go anywhere in the test: apart from nothing.
+    if (!finite) w = WorldBox{DoubleVector3{-INF, -INF, -INF}, DoubleVector3{INF, INF, INF}};
+    return w;
+}
+
+namespace {
+
+// Bound on |unit normal - axis| over the group's cone, or negative without one.
+double coneChord(const WorldBounds& g)
+{
+    if (!(g.regular && g.coneCos > 0)) return -1;
+    // 2 sin(angle / 2) <= sqrt(2) sin(angle) up to a right angle; the axis itself is
+    // unit to some 1e-12.
+    return 1.4143 * g.coneSin + 1e-11;
+}
+
+}  // namespace
+
+AxisSet droppableAxes(const WorldBounds& g)
+{
+    const double chord = coneChord(g);
+    if (!(chord >= 0)) return ALL_AXES;
+    // Axis m is dropped only where no other component is strictly larger.
+    AxisSet axes = 0;
+    for (int m = 0; m < 3; ++m) {
+        bool smaller = false;
+        for (int i = 0; i < 3; ++i)
+            if (i != m && std::fabs(g.axis[i]) - chord > std::fabs(g.axis[m]) + chord) smaller = true;
+        if (!smaller) axes |= 1u << m;
+    }
+    return axes ? axes : ALL_AXES;
+}
+
+AxisSet lineAxes(const WorldBounds& a, const WorldBounds& b)
+{
+    const double ca = coneChord(a), cb = coneChord(b);
+    if (!(ca >= 0 && cb >= 0)) return ALL_AXES;
+    // The unit normals' cross product lies within err of the axes' one, per
+    // component; the computed line is the exact cross product of the two float
+    // normals, each component rounded once (relative 1.0001 u).
+    const DoubleVector3 d = cross(a.axis, b.axis);
+    const double err = ca + cb + ca * cb + 1e-12;
+    double lower[3], upper[3], lowerMax = 0;
+    for (int i = 0; i < 3; ++i) {
+        upper[i] = std::fabs(d[i]) + err;
+        lower[i] = std::max(0.0, std::fabs(d[i]) - err);
+        lowerMax = std::max(lowerMax, lower[i]);
+    }
+    // The line's largest component must be a normal float, far from underflow,
+    // for the comparisons of its components to follow the exact ones.
+    const double leastA = SNAP_VALUE / a.slab, leastB = SNAP_VALUE / b.slab;
+    if (!(leastA * leastB * lowerMax > 1e-30)) return ALL_AXES;
+    AxisSet axes = 0;
+    for (int i = 0; i < 3; ++i)
+        if (upper[i] * (1 + 4 * U) + 1e-14 * lowerMax >= lowerMax * (1 - 4 * U)) axes |= 1u << i;
+    return axes;
+}
+
+double projectionMargin(const WorldBounds& a, const WorldBounds& b)
+{
+    return 64 * U * (std::max(a.coordinateBound, b.coordinateBound) + std::max(a.longestEdge, b.longestEdge));
+}
+
+bool projectionsApart(const WorldBox& a, const WorldBox& b, double margin, AxisSet drop, AxisSet line)
+{
+    bool apart[3];
+    for (int i = 0; i < 3; ++i) apart[i] = a.hi[i] + margin < b.lo[i] || b.hi[i] + margin < a.lo[i];
+    for (int i = 0; i < 3; ++i)
+        if ((line >> i & 1u) && !apart[i]) return false;
+    for (int m = 0; m < 3; ++m)
+        if ((drop >> m & 1u) && !apart[(m + 1) % 3] && !apart[(m + 2) % 3]) return false;
+    return true;
+}
+
+bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3* q, const Vector3& nq, bool qInsideP,
+                             bool pInsideQ)
+{
+    double reach = 0;
+    for (int k = 0; k < 3; ++k) reach = std::max({reach, absoluteSum(toDouble(p[k])), absoluteSum(toDouble(q[k]))});
+    // Coordinates within reach, edges within twice it.
+    const double margin = 192 * U * reach;
+    // One of them lying in the other's plane sends the test down the coplanar path,
+    // and only then.
+    const bool coplanar = qInsideP || pInsideQ;
+    const AxisSet line = coplanar ? 0 : 1u << lineAxis(crossProduct(np, nq));
+    const AxisSet drop = coplanar ? (1u << droppedAxis(np)) | (1u << droppedAxis(nq)) : 0;
+    return projectionsApart(worldBox(p), worldBox(q), margin, drop, line);
 }
 
 bool sphereMissesBox(const WorldBounds& sphere, const OrientedBox& box)

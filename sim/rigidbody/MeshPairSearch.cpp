@@ -119,14 +119,25 @@ bool MeshPairWalk::apart(const WorldBounds& a, const MeshInWorld& am, std::uint3
 bool MeshPairWalk::triangleApart(const MeshInWorld& tm, std::uint32_t t, const MeshTreeNode* node,
                                  const MeshInWorld& nm)
 {
-    return apart(tm.worldTriangle(t).bounds, tm, t, 1, nm.nodeBounds(node), nm,
-                 nm.tree()->nodeSummaries[node->index].firstTriangle, node->triangleCount);
+    const WorldTriangle& triangle = tm.worldTriangle(t);
+    const WorldBounds& nodeBounds = nm.nodeBounds(node);
+    if (projectionsApart(worldBox(triangle.p), worldBox(nodeBounds), projectionMargin(triangle.bounds, nodeBounds),
+                         droppableAxes(triangle.bounds) | droppableAxes(nodeBounds),
+                         lineAxes(triangle.bounds, nodeBounds)))
+        return true;
+    return apart(triangle.bounds, tm, t, 1, nodeBounds, nm, nm.tree()->nodeSummaries[node->index].firstTriangle,
+                 node->triangleCount);
 }
 
 bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm)
 {
-    return apart(pm.nodeBounds(p), pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount,
-                 qm.nodeBounds(q), qm, qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
+    const WorldBounds& a = pm.nodeBounds(p);
+    const WorldBounds& b = qm.nodeBounds(q);
+    if (projectionsApart(worldBox(a), worldBox(b), projectionMargin(a, b), droppableAxes(a) | droppableAxes(b),
+                         lineAxes(a, b)))
+        return true;
+    return apart(a, pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount, b, qm,
+                 qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
 }
 
 TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& leafMesh, TriangleMask mask,
@@ -136,6 +147,17 @@ TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& 
     for (std::uint32_t i = 0; i < leaf->triangleCount && i < 32; ++i)
         if ((mask >> i & 1u) && triangleApart(leafMesh, leafStart + i, node, nodeMesh)) mask &= ~(TriangleMask(1) << i);
     return mask;
+}
+
+// Whether the triangle test of the two might return 1: neither plane separates
+// the other triangle and they meet in the coordinates the test compares them in.
+bool facetsMayMeet(const Facet& p, const Facet& q)
+{
+    const PlaneSides qSides = planeSides(p.plane, q.p[0], q.p[1], q.p[2]);
+    if (qSides.separated()) return false;
+    const PlaneSides pSides = planeSides(q.plane, p.p[0], p.p[1], p.p[2]);
+    if (pSides.separated()) return false;
+    return !facetsApartInProjection(p.p, p.plane.n, q.p, q.plane.n, qSides.inPlane(), pSides.inPlane());
 }
 
 constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
@@ -149,7 +171,7 @@ constexpr std::uint32_t SMALL_NODE = 64;
 
 // Room for the triangle pairs of a search whose first mesh is this tree: more
 // make it give way to the walk of node pairs.
-std::size_t candidateRoom(const MeshTree& first) { return 4 * std::size_t(first.triangleCount) + 1024; }
+std::size_t candidateRoom(const MeshTree& first) { return 16 * std::size_t(first.triangleCount) + 4096; }
 
 // What the plane tests need of the mesh whose nodes they visit.
 struct Target {
@@ -210,6 +232,19 @@ bool beyond(const CarriedPlane& c, const BoundingBox& box)
     return centre - spread > c.margin || centre + spread < -c.margin;
 }
 
+// Whether every computed vertex from the box has a plane value that the test
+// snaps to zero: its triangles lie in the plane as far as the test can tell.
+bool within(const CarriedPlane& c, const BoundingBox& box)
+{
+    double centre = c.offset, spread = 0;
+    for (int j = 0; j < 3; ++j) {
+        const double lo = box.min[j], hi = box.max[j];
+        centre += c.along[j] * (0.5 * (lo + hi));
+        spread += std::fabs(c.along[j]) * (0.5 * (hi - lo));
+    }
+    return std::fabs(centre) + spread < 0.9999e-6 - (c.margin - 1.0001e-6);
+}
+
 // One search over the two meshes of a pair.
 class Search {
 public:
@@ -250,9 +285,13 @@ public:
             for (std::uint32_t i = 0; i < node->triangleCount && !mOverflow; ++i) {
                 const std::uint32_t p = start + i;
                 if (tree.triangleSummaries[p].wideSlab) continue;
+                if (tree.triangleSummaries[p].shadowed) continue;
                 mOwners[mCount] = p;
                 mFacets[mCount] = &planes.facet(p);
                 mCarried[mCount] = carry(mFacets[mCount]->plane, t);
+                mBounds[mCount] = &planes.worldTriangle(p).bounds;
+                mBoxes[mCount] = worldBox(mFacets[mCount]->p);
+                mDrops[mCount] = 1u << droppedAxis(mFacets[mCount]->plane.n);
                 if (++mCount == PLANES) flush(planes, target, wideOnly);
             }
             if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly);
@@ -305,10 +344,7 @@ public:
     }
 
 private:
-    static bool meet(const Facet& p, const Facet& q)
-    {
-        return !planeSeparates(p.plane, q.p) && !planeSeparates(q.plane, p.p);
-    }
+    static bool meet(const Facet& p, const Facet& q) { return facetsMayMeet(p, q); }
 
     // The pair of triangle p of `planes` and q of the other mesh.
     void keep(const MeshInWorld& planes, std::uint32_t p, std::uint32_t q)
@@ -351,6 +387,22 @@ private:
                 if (beyond(mCarried[k], box)) mask &= ~(std::uint32_t(1) << k);
             }
             if (!mask) continue;
+            // Planes whose triangle the node's cannot meet in the coordinates the
+            // test compares them in (MeshCulling.h): on the interval path only
+            // unless the node lies within the plane's snap.
+            {
+                const WorldBounds& bounds = target.nodeBounds(node);
+                const WorldBox nodeBox = worldBox(bounds);
+                const AxisSet nodeDrops = droppableAxes(bounds);
+                for (std::uint32_t m = mask; m; m &= m - 1) {
+                    const int k = __builtin_ctz(m);
+                    const AxisSet line = within(mCarried[k], box) ? 0 : lineAxes(*mBounds[k], bounds);
+                    if (projectionsApart(mBoxes[k], nodeBox, projectionMargin(*mBounds[k], bounds),
+                                         mDrops[k] | nodeDrops, line))
+                        mask &= ~(std::uint32_t(1) << k);
+                }
+            }
+            if (!mask) continue;
             // Planes whose triangle cannot meet any of the node's, by the walks' own
             // bounds (MeshCulling.h), have no pair to keep here.
             if (node->triangleCount <= SMALL_NODE && !wideOnly)
@@ -367,6 +419,7 @@ private:
             for (std::uint32_t i = 0; i < node->triangleCount; ++i) {
                 const std::uint32_t q = summary.firstTriangle + i;
                 if (wideOnly && !tree.triangleSummaries[q].wideSlab) continue;
+                if (tree.triangleSummaries[q].shadowed) continue;
                 const Facet& fq = target.facet(q);
                 for (std::uint32_t m = mask; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
@@ -389,6 +442,9 @@ private:
     std::uint32_t mOwners[PLANES];
     const Facet* mFacets[PLANES];
     CarriedPlane mCarried[PLANES];
+    const WorldBounds* mBounds[PLANES];
+    WorldBox mBoxes[PLANES];
+    AxisSet mDrops[PLANES];
 };
 
 bool searchPlanes(const MeshInWorld& first, const MeshInWorld& second, MeshPairWalk& walk)
@@ -492,13 +548,18 @@ void collideLeafLeaf(MeshPairWalk& walk, const MeshTreeNode* f, const MeshInWorl
     const TriangleMask fMask = walk.meeting(f, fm, ALL_TRIANGLES, s, sm);
     const std::uint32_t fStart = fm.tree()->nodeSummaries[f->index].firstTriangle;
     const std::uint32_t sStart = sm.tree()->nodeSummaries[s->index].firstTriangle;
+    const MeshTree& ft = *fm.tree();
+    const MeshTree& st = *sm.tree();
     for (std::uint32_t i = 0; i < f->triangleCount; ++i) {
         if (i < 32 && !(fMask >> i & 1u)) continue;
+        if (ft.triangleSummaries[fStart + i].shadowed) continue;
         const WorldTriangle& a = fm.worldTriangle(fStart + i);
         for (std::uint32_t j = 0; j < s->triangleCount; ++j) {
             if (j < 32 && !(sMask >> j & 1u)) continue;
+            if (st.triangleSummaries[sStart + j].shadowed) continue;
             const WorldTriangle& b = sm.worldTriangle(sStart + j);
             if (trianglesApart(a.bounds, b.bounds)) continue;
+            if (!facetsMayMeet(fm.facet(fStart + i), sm.facet(sStart + j))) continue;
             collideTriangleTriangle(a.p, b.p, fm.body(), sm.body(), walk.contacts(), walk.points());
         }
     }

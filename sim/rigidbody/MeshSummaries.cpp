@@ -1,6 +1,8 @@
 // The body-space summaries of a mesh tree (MeshSummaries.h), made at the end
 // of its build.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -193,6 +195,25 @@ void MeshTree::summarise()
     placeLeaves();
 }
 
+void MeshTree::markShadowed(std::uint32_t first, std::uint32_t count)
+{
+    // The leaf's triangles by their nine coordinates' bits, ties by position: a
+    // triangle equal to the one before it in this order is shadowed.
+    using Points = std::array<std::uint32_t, 9>;
+    auto pointsOf = [&](std::uint32_t t) {
+        Points bits;
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&bits[3 * k], vertexAt(vertices, triangles[3 * std::size_t(t) + k]), 3 * sizeof(float));
+        return bits;
+    };
+    std::vector<std::pair<Points, std::uint32_t>> keyed;
+    keyed.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) keyed.emplace_back(pointsOf(first + i), first + i);
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        triangleSummaries[keyed[i].second].shadowed = i > 0 && keyed[i].first == keyed[i - 1].first;
+}
+
 void MeshTree::placeLeaves()
 {
     triangleLeaf.assign(std::size_t(triangleCount), 0);
@@ -212,6 +233,7 @@ void MeshTree::placeLeaves()
             leafTurns[node->index] = place.turns;
             const std::uint32_t first = nodeSummaries[node->index].firstTriangle;
             for (std::uint32_t i = 0; i < node->triangleCount; ++i) triangleLeaf[first + i] = node->index;
+            markShadowed(first, node->triangleCount);
             continue;
         }
         const LeafTurns& t = place.turns;
@@ -225,6 +247,10 @@ void MeshTree::placeLeaves()
         pending.push_back({node->right, LeafTurns{t.high | highBit(t.depth), t.low | lowBit(t.depth), t.depth + 1}});
         pending.push_back({node->left, LeafTurns{t.high, t.low, t.depth + 1}});
     }
+    // The pair search never pairs a shadowed triangle.
+    wideSlabTriangles.erase(std::remove_if(wideSlabTriangles.begin(), wideSlabTriangles.end(),
+                                           [&](std::uint32_t t) { return triangleSummaries[t].shadowed; }),
+                            wideSlabTriangles.end());
 }
 
 }  // namespace rigidbody

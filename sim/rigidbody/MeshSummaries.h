@@ -23,6 +23,11 @@ struct TriangleSummary {
     // Irregular, or so small that the triangle test's plane-value snap reaches
     // far around its plane (RoundingBounds.md): searched for from the other side.
     bool wideSlab;
+    // The same three body-space points, in the same order, as a triangle before it
+    // in its leaf: every mesh-mesh test of it follows the same test of that one and
+    // repeats its result, a contact already listed or none, so the search of
+    // mesh pairs leaves it out.
+    bool shadowed;
 };
 
 // The same for a node's triangles.

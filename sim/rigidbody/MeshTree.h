@@ -78,6 +78,7 @@ private:
     void release();
     void summarise();
     void placeLeaves();
+    void markShadowed(std::uint32_t first, std::uint32_t count);
 };
 
 }  // namespace rigidbody

@@ -22,6 +22,25 @@ float product(float a, float b) { return float(double(a) * b); }
 
 }  // namespace
 
+int lineAxis(const Vector3& line)
+{
+    int axis = 0;
+    float largest = std::fabs(line.x);
+    if (std::fabs(line.y) > largest) {
+        axis = 1;
+        largest = std::fabs(line.y);
+    }
+    if (std::fabs(line.z) > largest) axis = 2;
+    return axis;
+}
+
+int droppedAxis(const Vector3& n)
+{
+    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+    if (ax > ay) return ax > az ? 0 : 2;
+    return az > ay ? 2 : 1;
+}
+
 TrianglePlane trianglePlane(const Vector3& p0, const Vector3& p1, const Vector3& p2)
 {
     const Vector3 n = crossProduct(Vector3(p1 - p0), Vector3(p2 - p0));
@@ -57,14 +76,7 @@ int intersectTriangles(const Vector3& v0, const Vector3& v1, const Vector3& v2, 
     const float dv0 = v.d0, dv1 = v.d1, dv2 = v.d2, dv0dv1 = v.d0d1, dv0dv2 = v.d0d2;
 
     // Project onto the coordinate axis most nearly parallel to the planes' line.
-    const Vector3 line = crossProduct(n1, n2);
-    int axis = 0;
-    float largest = std::fabs(line.x);
-    if (std::fabs(line.y) > largest) {
-        axis = 1;
-        largest = std::fabs(line.y);
-    }
-    if (std::fabs(line.z) > largest) axis = 2;
+    const int axis = lineAxis(crossProduct(n1, n2));
 
     float endV[2], endU[2];
     Vector3 pointV[2], pointU[2];
@@ -190,15 +202,8 @@ int intersectCoplanarTriangles(const Vector3& n, const Vector3& v0, const Vector
                                const Vector3& u0, const Vector3& u1, const Vector3& u2)
 {
     // Drop the normal's largest component.
-    const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
-    int i0, i1;
-    if (ax > ay) {
-        if (ax > az) i0 = 1, i1 = 2;
-        else i0 = 0, i1 = 1;
-    } else {
-        if (az > ay) i0 = 0, i1 = 1;
-        else i0 = 0, i1 = 2;
-    }
+    const int dropped = droppedAxis(n);
+    const int i0 = dropped == 0 ? 1 : 0, i1 = dropped == 2 ? 1 : 2;
 
     const Point2 v[3] = {project(v0, i0, i1), project(v1, i0, i1), project(v2, i0, i1)};
     const Point2 u[3] = {project(u0, i0, i1), project(u1, i0, i1), project(u2, i0, i1)};

@@ -22,6 +22,8 @@ struct PlaneSides {
     float d0, d1, d2, d0d1, d0d2;
     // All three points strictly on one side: the test then ends without a hit.
     bool separated() const { return d0d1 > 0.0f && d0d2 > 0.0f; }
+    // All three points in the plane: the test then decides on the coplanar path.
+    bool inPlane() const { return d0 == 0.0f && d1 == 0.0f && d2 == 0.0f; }
 };
 PlaneSides planeSides(const TrianglePlane& plane, const Vector3& a, const Vector3& b, const Vector3& c);
 
@@ -32,6 +34,12 @@ inline bool planeSeparates(const TrianglePlane& plane, const Vector3* triangle)
 {
     return planeSides(plane, triangle[0], triangle[1], triangle[2]).separated();
 }
+
+// The coordinate axis on which the test compares the two intervals: the largest
+// component of the planes' line n1 x n2 (x when it is zero).
+int lineAxis(const Vector3& line);
+// The coordinate axis that the coplanar test drops: the normal's largest component.
+int droppedAxis(const Vector3& n);
 
 // Returns 1 when V = (v0, v1, v2) and U = (u0, u1, u2) intersect. Sets coplanar to
 // 1 when they were found to lie in one plane; only then is the overlap decided
