@@ -13,7 +13,7 @@
 using namespace physics;
 using namespace physics::rigidbody;
 
-ContactTest::ContactTest() = default;
+ContactTest::ContactTest() : TestShell({TIME_SCALE, STEP}, SceneManagerType::GENERIC, Stats::HIDDEN) {}
 
 ContactTest::~ContactTest() = default;
 
@@ -114,8 +114,6 @@ void ContactTest::appendNode(Ogre::SceneNode* node, NodeScale scale)
     mNodes.push_back(node);
 }
 
-void ContactTest::updateSimulation(const Ogre::FrameEvent& evt)
-{
-    advanceClock(evt.timeSinceLastFrame, TIME_SCALE, STEP, [this](float t0, float t1) { mSimulator.simulate(t0, t1); });
-    copyDrawnPoses(mSimulator, mNodes);
-}
+void ContactTest::stepSimulation(float t0, float t1) { mSimulator.simulate(t0, t1); }
+
+void ContactTest::copyPoses() { copyDrawnPoses(mSimulator, mNodes); }

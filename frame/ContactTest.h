@@ -20,13 +20,15 @@ public:
 
     void createCamera() override;
     void createScene() override;
-    void updateSimulation(const Ogre::FrameEvent& evt) override;
 
     RigidBodySimulator mSimulator;
     // The model of the program that drops one (its body's arrays).
     PlyMesh* mMesh = nullptr;
 
 protected:
+    void stepSimulation(float t0, float t1) override;
+    void copyPoses() override;
+
     // The scene's steps: the seeding line, the bodies and the enclosure, committed;
     // then, after the lights, the cube mesh where boxes are drawn and the nodes.
     void createBodies();

@@ -5,7 +5,10 @@
 using namespace physics;
 using namespace physics::rigidbody;
 
-MeshTest::MeshTest(const Settings& settings) : mSettings(settings) {}
+MeshTest::MeshTest(const Settings& settings)
+    : TestShell({settings.timeScale, settings.step}, settings.sceneManager, Stats::HIDDEN), mSettings(settings)
+{
+}
 
 MeshTest::~MeshTest() = default;
 
@@ -50,10 +53,10 @@ void MeshTest::refuseStencilShadowCaster(const std::string& fileName, int vertic
                     " vertices; this one has " + std::to_string(vertices));
 }
 
-void MeshTest::updateSimulation(const Ogre::FrameEvent& evt)
+void MeshTest::stepSimulation(float t0, float t1) { mSimulator->simulate(t0, t1); }
+
+void MeshTest::copyPoses()
 {
-    advanceClock(evt.timeSinceLastFrame, mSettings.timeScale, mSettings.step,
-                 [this](float t0, float t1) { mSimulator->simulate(t0, t1); });
     switch (mSettings.poses) {
     case Poses::NODE_LIST: copyDrawnPoses(*mSimulator, mNodes); break;
     case Poses::BODY1: copyDrawnPose(*mSimulator, *mBody1, mBodyNode1); break;

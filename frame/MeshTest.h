@@ -31,6 +31,7 @@ public:
         Poses poses;
         Ogre::ShadowTechnique shadows = Ogre::SHADOWTYPE_STENCIL_ADDITIVE;
         bool ground = true;  // the ground plane, drawn where the floor is
+        SceneManagerType sceneManager = SceneManagerType::GENERIC;  // TERRAIN for a world of terrain
     };
 
     // Stencil shadows extrude every vertex of a caster into a second copy, and
@@ -47,7 +48,6 @@ public:
     // The bodies; a dim ambient light and the shadows; their drawings; the ground
     // where there is one, and the sun shining along (0, -1, -1).
     void createScene() override;
-    void updateSimulation(const Ogre::FrameEvent& evt) override;
 
     const Settings mSettings;
     RigidBodySimulator* mSimulator = nullptr;
@@ -57,6 +57,9 @@ public:
     Ogre::SceneNode* mBodyNode2 = nullptr;
 
 protected:
+    void stepSimulation(float t0, float t1) override;
+    void copyPoses() override;
+
     // What the bodies are made from (models, terrain), the simulator, the bodies,
     // committed once.
     virtual void createBodies() = 0;

@@ -24,7 +24,7 @@ TestShell::MyListener::MyListener(Ogre::RenderWindow* window, Ogre::Camera* came
 void TestShell::MyListener::showStatsAtStart()
 {
     if (!mStatsOverlay) return;
-    if (mApp->mStatsShownAtStart)
+    if (mApp->statsShownAtStart())
         mStatsOverlay->show();
     else
         mStatsOverlay->hide();
@@ -36,10 +36,13 @@ bool TestShell::MyListener::frameStarted(const Ogre::FrameEvent& evt)
     return true;
 }
 
-TestShell::TestShell()
+TestShell::TestShell(Clock clock, SceneManagerType sceneManager, Stats stats)
     : mWorkClock([] {
           return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-      })
+      }),
+      mClock(clock),
+      mSceneManagerType(sceneManager),
+      mStats(stats)
 {
 }
 
@@ -50,7 +53,7 @@ bool TestShell::configure()
 
 void TestShell::chooseSceneManager()
 {
-    if (mUsesTerrainSceneManager)
+    if (usesTerrainSceneManager())
         mSceneMgr = mRoot->createSceneManager("TerrainSceneManager", Ogre::StringUtil::BLANK);
     else
         ExampleApplication::chooseSceneManager();
@@ -60,6 +63,24 @@ void TestShell::createFrameListener()
 {
     mFrameListener = new MyListener(mWindow, mCamera, this);
     mRoot->addFrameListener(mFrameListener);
+}
+
+void TestShell::updateSimulation(const Ogre::FrameEvent& evt)
+{
+    const float dt = evt.timeSinceLastFrame;
+    beforeSteps(dt);
+    advanceClock(dt);
+    afterSteps(dt);
+    copyPoses();
+    afterPoses(dt);
+}
+
+void TestShell::advanceClock(float dt)
+{
+    const FrameSteps steps =
+        advanceFixedStepClock(mRealTime, mSimTime, dt, mClock.timeScale, mClock.step,
+                              [this](float t0, float t1) { stepSimulation(t0, t1); }, mWorkClock);
+    if (steps.dropped > 0) reportDroppedSteps(steps);
 }
 
 Ogre::SceneNode* TestShell::createSphereNode(const std::string& entityName, const std::string& nodeName,
@@ -88,7 +109,7 @@ void TestShell::reportDroppedSteps(const FrameSteps& steps)
 void TestShell::copyDrawnPoses(physics::rigidbody::AbstractSimulator& simulator,
                                const std::vector<Ogre::SceneNode*>& nodes)
 {
-    for (unsigned body : copyPoses(simulator, nodes)) reportNonFinitePose(body);
+    for (unsigned body : ::copyPoses(simulator, nodes)) reportNonFinitePose(body);
 }
 
 void TestShell::copyDrawnPose(physics::rigidbody::AbstractSimulator& simulator,

@@ -21,10 +21,13 @@
 using namespace physics;
 using namespace physics::rigidbody;
 
-WaterShell::WaterShell(const Settings& settings) : mDraw(platform::crtRand), mSettings(settings)
+WaterShell::WaterShell(const Settings& settings)
+    : TestShell({1.0, settings.step},
+                settings.terrainMeshSamples > 0 ? SceneManagerType::TERRAIN : SceneManagerType::GENERIC,
+                settings.statsShownAtStart ? Stats::SHOWN : Stats::HIDDEN),
+      mDraw(platform::crtRand),
+      mSettings(settings)
 {
-    mUsesTerrainSceneManager = settings.terrainMeshSamples > 0;
-    mStatsShownAtStart = settings.statsShownAtStart;
 }
 
 WaterShell::~WaterShell() = default;
@@ -231,16 +234,10 @@ void WaterShell::createBodyNodes()
     }
 }
 
-void WaterShell::updateSimulation(const Ogre::FrameEvent& evt)
+void WaterShell::beforeSteps(float dt)
 {
-    const float dt = evt.timeSinceLastFrame;
     if (mSimulator) mSimulator->clearForces();
     if (mSettings.drops == Drops::EVERY_FRAME) drawFrameDrop(dt);
-    advanceClock(dt, 1.0, mSettings.step, [this](float t0, float t1) { stepSimulation(t0, t1); });
-    placeWaterLayer(*mHydrax, *mWater);
-    mHydrax->update(dt);
-    if (mSimulator) copyDrawnPoses(*mSimulator, mNodes);
-    mHydrax->update(dt);
 }
 
 // About one drop in two seconds: a frame of dt seconds draws one with the
@@ -259,3 +256,17 @@ void WaterShell::stepSimulation(float t0, float t1)
     mWater->step(float(mSettings.step));
     if (mSimulator) mSimulator->simulate(t0, t1);
 }
+
+// The layer is updated on both sides of the poses.
+void WaterShell::afterSteps(float dt)
+{
+    placeWaterLayer(*mHydrax, *mWater);
+    mHydrax->update(dt);
+}
+
+void WaterShell::copyPoses()
+{
+    if (mSimulator) copyDrawnPoses(*mSimulator, mNodes);
+}
+
+void WaterShell::afterPoses(float dt) { mHydrax->update(dt); }

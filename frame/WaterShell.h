@@ -5,10 +5,10 @@
 // and, where it has them, its models, bodies, water modifiers and body
 // drawings; the scene's order and the frame step are the same for all.
 //
-// Frame step: the drop draw where the program asks for one per frame; the
-// clock's sub-steps (forces cleared, water with its modifiers, coupling and
-// flow, bodies); the layer placed from the surface and updated; the poses
-// copied; the layer updated again.
+// Frame step, in TestShell's order: the forces cleared and the drop draw where the
+// program asks for one per frame; the clock's sub-steps (forces cleared, water
+// with its modifiers, coupling and flow, bodies); the layer placed from the
+// surface and updated; the poses copied; the layer updated again.
 #include <OgreCamera.h>
 #include <OgreSceneManager.h>
 
@@ -64,11 +64,10 @@ public:
     static constexpr const char* TERRAIN_MATERIAL = "SceneManagerInstance1/Terrain";
 
     // What the coupling programs differ in, named at the call: the vertices per
-    // side of the terrain's coarse mesh, and the statistics at start.
+    // side of the terrain's coarse mesh, and the statistics at start (TestShell::Stats).
     struct TerrainMeshSamples {
         unsigned perSide;
     };
-    enum class Stats { HIDDEN, SHOWN };
     // The coupling programs: one body on the lake's water, the coupling camera,
     // "Light0", a drop drawn every frame, sub-steps of 1/60 s.
     static Settings couplingSettings(TerrainMeshSamples terrainMesh, Stats stats);
@@ -82,12 +81,10 @@ public:
 
     void createCamera() override;
     void createScene() override;
-    void updateSimulation(const Ogre::FrameEvent& evt) override;
 
     Hydrax::Hydrax* mHydrax = nullptr;
     Terrain* mTerrain = nullptr;
-    // Null in the programs without bodies: their water is not coupled, and
-    // their frame step has no forces, body steps or poses.
+    // Null in the programs without bodies: their water is not coupled.
     RigidBodySimulator* mSimulator = nullptr;
     physics::water::WaterSimulator* mWater = nullptr;
     // The generator of the per-frame drop draws and of the drops themselves.
@@ -99,6 +96,14 @@ public:
     physics::rigidbody::RigidBody* mBunnyBody = nullptr;
 
 protected:
+    // The frame step's parts; the programs without bodies have no forces, body
+    // steps or poses.
+    void beforeSteps(float dt) override;
+    void stepSimulation(float t0, float t1) override;
+    void afterSteps(float dt) override;
+    void copyPoses() override;
+    void afterPoses(float dt) override;
+
     // The scene's steps, in the order createScene runs them.
     void createWorld();
     // Between the world geometry and the terrain: models whose meshes must be
@@ -140,7 +145,6 @@ private:
     [[noreturn]] void refusePlace(const std::string& name, const physics::Vector3& position);
     Ogre::Material* terrainMaterial();
     void drawFrameDrop(float dt);
-    void stepSimulation(float t0, float t1);
 
     Settings mSettings;
 };

@@ -93,7 +93,7 @@ template <class Program>
 struct MeshProgramBodies : Program {
     MeshProgramBodies()
     {
-        this->mSceneMgr = newSceneManager(this->mUsesTerrainSceneManager);
+        this->mSceneMgr = newSceneManager(this->usesTerrainSceneManager());
         this->createBodies();
     }
     ProgramSimulation simulation() { return {this->mSimulator, this->mSettings.timeScale, this->mSettings.step}; }

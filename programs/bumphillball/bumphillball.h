@@ -9,9 +9,10 @@ namespace bumphillball {
 
 class Test : public MeshTest {
 public:
-    Test() : MeshTest({1.0, 1.0 / 60.0, Poses::BODY2, Ogre::SHADOWTYPE_STENCIL_ADDITIVE, false})
+    Test()
+        : MeshTest({1.0, 1.0 / 60.0, Poses::BODY2, Ogre::SHADOWTYPE_STENCIL_ADDITIVE, false,
+                    SceneManagerType::TERRAIN})
     {
-        mUsesTerrainSceneManager = true;
     }
 
     void createCamera() override { mCamera = createCouplingCamera(mSceneMgr); }

@@ -2,8 +2,8 @@
 // The steps of the water's coupling with the bodies, in the order one coupling
 // runs them: what the rays need of a body, which rays of the lattice pass through
 // it, where a ray lies, what a ray through the body adds, and at the end the water
-// the bodies displaced pushed out to the neighbours. The water's step
-// (WaterSimulator::coupleBodies) casts the rays of a body together and keeps what
+// the bodies displaced pushed out to the neighbours. The water's coupling
+// (CouplingContext::coupleBodies) casts the rays of a body together and keeps what
 // it can between them; the same steps probe a body one ray at a time.
 #include "sim/maths/Matrix4.h"
 #include "sim/maths/Ray.h"
@@ -23,6 +23,8 @@ namespace coupling {
 
 constexpr float rayStartHeight = -1000.0f;
 constexpr unsigned maxMeshHits = 20;
+// The lattice's rays are numbered 0..latticeLast along each side.
+constexpr int latticeLast = 256;
 
 // What the rays need of one movable body, worked out once per coupling.
 struct BodyProbe {

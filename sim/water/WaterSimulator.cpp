@@ -72,7 +72,7 @@ void WaterSimulator::step(float dt)
 {
     // A modifier may register another one; it runs in this same step.
     for (std::size_t i = 0; i < mModifiers.size(); ++i) mModifiers[i]->apply(dt, this);
-    if (mRigidBodySimulator) coupleBodies();
+    if (mRigidBodySimulator) mCoupling.coupleBodies(*this);
     advectDepth(dt);
     advectVelocityX(dt);
     advectVelocityZ(dt);
@@ -92,7 +92,6 @@ flow::Grids WaterSimulator::flowGrids()
 
 flow::Sampler WaterSimulator::sampler(const Array2D<float>& grid) const
 {
-    // Bounded by the grid's own size as well, so no grid is ever read outside.
     return flow::Sampler(grid.data, grid.width, std::min(mNx, grid.width) - 1, std::min(mNz, grid.height) - 1);
 }
 

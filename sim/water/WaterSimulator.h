@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "sim/water/Array2D.h"
+#include "sim/water/CouplingContext.h"
 #include "sim/water/FlowPasses.h"
-#include "sim/water/MeshRayLattice.h"
-#include "sim/water/WaterCoupling.h"
 #include "sim/water/WaterModifier.h"
 
 namespace physics {
@@ -50,6 +49,9 @@ public:
 
     // Bilinear sample of grid at a fractional cell position, clamped into the grid.
     float interpolate(const Array2D<float>& grid, float x, float z) const;
+    // The sampler of one of the grids, bounded by the grid's own size as well,
+    // so that no grid is ever read outside.
+    flow::Sampler sampler(const Array2D<float>& grid) const;
 
     std::int32_t mNx;
     std::int32_t mNz;
@@ -79,17 +81,6 @@ public:
     double deepestStableDepth(float dt) const;
 
 private:
-    // The coupling's steps: every body, the rays of one body, one ray. The rays
-    // sample the water through the surface's sampler, and with it the velocity
-    // grids when they are laid out alike.
-    struct RayWaterGrids {
-        flow::Sampler surface;
-        bool alike;
-    };
-    void coupleBodies();
-    void probeRays(const coupling::BodyProbe& probe, const coupling::RayRange& range, const RayWaterGrids& grids);
-    void pushRay(const coupling::BodyProbe& probe, std::size_t column, std::size_t row, bool castTogether,
-                 const RayWaterGrids& grids);
     void advectDepth(float dt);
     void advectVelocityX(float dt);
     void advectVelocityZ(float dt);
@@ -99,31 +90,9 @@ private:
     void applyBoundary();
     void includeInSurfaceRange(float surface);
     flow::Grids flowGrids();
-    flow::Sampler sampler(const Array2D<float>& grid) const;
 
-    // The coupling's working memory, kept from step to step: for the columns, or
-    // the rows, of one body's rays their world coordinate, grid coordinate and
-    // grid node (-1 where the rays record no column), how many lattice lines each
-    // stands for (1 within the lattice and near it), and the rays through mesh
-    // bodies.
-    struct RayLines {
-        std::vector<float> world, grid;
-        std::vector<int> node;
-        std::vector<double> weight;
-        // Lines first..last on a grid of n nodes a side, cells nodes of the
-        // scratch grid along that side, over a domain of the given size; with
-        // runs, far beyond the lattice's edges only some of them, each for a run.
-        void set(int first, int last, int n, int cells, float size, bool runs);
-
-        // The lattice's own lines 0..256 for the grid and domain they were worked
-        // out for: the same for every body of every coupling.
-        std::vector<float> latticeWorld, latticeGrid;
-        std::vector<int> latticeNode;
-        int latticeN = -1, latticeCells = -1;
-        float latticeSize = 0.0f;
-    };
-    RayLines mRayColumns, mRayRows;
-    MeshRayLattice mMeshRays;
+    // What the coupling keeps from step to step.
+    CouplingContext mCoupling;
 };
 
 }  // namespace water

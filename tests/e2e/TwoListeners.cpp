@@ -56,6 +56,7 @@ private:
 
 class Test : public TestShell {
 public:
+    Test() : TestShell({1.0, 1.0 / 60}, SceneManagerType::GENERIC, Stats::HIDDEN) {}
     ~Test() override
     {
         // Both listeners go, the scene step's first: the input closes with the last.
@@ -89,7 +90,7 @@ public:
         mRoot->addFrameListener(mFrameListener);
     }
 
-    void updateSimulation(const Ogre::FrameEvent&) override {}
+    void stepSimulation(float, float) override {}
 
 private:
     Seen mSeen;

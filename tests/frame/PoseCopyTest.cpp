@@ -146,8 +146,9 @@ class PoseShell : public TestShell {
 public:
     using TestShell::copyDrawnPose;
     using TestShell::copyDrawnPoses;
+    PoseShell() : TestShell({1.0, 1.0 / 120}, SceneManagerType::GENERIC, Stats::HIDDEN) {}
     void createScene() override {}
-    void updateSimulation(const Ogre::FrameEvent&) override {}
+    void stepSimulation(float, float) override {}
 };
 
 TEST(PoseCopy, ShellLogsEachBodyWhosePoseIsNotFiniteOnce)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "HeadlessOgre.h"
 #include "LogCapture.h"
@@ -17,13 +19,16 @@ using testsupport::HeadlessOgre;
 using testsupport::ScriptedKeyboard;
 using testsupport::ScriptedMouse;
 
-// A shell on the test process's root, which it must not delete.
+// A shell on the test process's root, which it must not delete, with steps of
+// 1/120 s. Its frame step's parts leave one letter each in mParts: b before the
+// steps, s a step, a after them, p the poses, e after the poses.
 class Shell : public TestShell {
 public:
-    using TestShell::mStatsShownAtStart;
-    using TestShell::mUsesTerrainSceneManager;
-
-    Shell() { mRoot = Ogre::Root::getSingletonPtr(); }
+    explicit Shell(SceneManagerType sceneManager = SceneManagerType::GENERIC, Stats stats = Stats::HIDDEN)
+        : TestShell({1.0, 1.0 / 120}, sceneManager, stats)
+    {
+        mRoot = Ogre::Root::getSingletonPtr();
+    }
     ~Shell() override
     {
         if (mSceneMgr) mRoot->destroySceneManager(mSceneMgr);
@@ -31,14 +36,29 @@ public:
     }
 
     void createScene() override {}
-    void updateSimulation(const Ogre::FrameEvent& evt) override
+
+    void frame(float dt)
     {
-        ++mSteps;
-        mLastFrameTime = evt.timeSinceLastFrame;
+        Ogre::FrameEvent evt{};
+        evt.timeSinceLastFrame = dt;
+        updateSimulation(evt);
     }
 
-    int mSteps = 0;
+    int mFrames = 0;
     float mLastFrameTime = 0;
+    std::string mParts;
+
+protected:
+    void beforeSteps(float dt) override
+    {
+        ++mFrames;
+        mLastFrameTime = dt;
+        mParts += 'b';
+    }
+    void stepSimulation(float, float) override { mParts += 's'; }
+    void afterSteps(float) override { mParts += 'a'; }
+    void copyPoses() override { mParts += 'p'; }
+    void afterPoses(float) override { mParts += 'e'; }
 };
 
 // Stands in for the terrain plug-in's factory, which the headless root lacks.
@@ -69,8 +89,7 @@ TEST(TestShell, GenericSceneManagerUnlessTheProgramHasTerrain)
         EXPECT_EQ(generic.mSceneMgr->getTypeName(), Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME);
         EXPECT_EQ(terrain.made, nullptr);
 
-        Shell withTerrain;
-        withTerrain.mUsesTerrainSceneManager = true;
+        Shell withTerrain(TestShell::SceneManagerType::TERRAIN);
         withTerrain.chooseSceneManager();
         ASSERT_NE(withTerrain.mSceneMgr, nullptr);
         EXPECT_EQ(withTerrain.mSceneMgr, terrain.made);
@@ -108,8 +127,9 @@ protected:
 
     void start(bool statsShown)
     {
-        shell.mStatsShownAtStart = statsShown;
-        listener.reset(new ScriptedListener(&window, camera, &shell, &keyboard, &mouse));
+        shell.emplace(TestShell::SceneManagerType::GENERIC,
+                      statsShown ? TestShell::Stats::SHOWN : TestShell::Stats::HIDDEN);
+        listener.reset(new ScriptedListener(&window, camera, &*shell, &keyboard, &mouse));
     }
 
     // A frame long enough for every toggle delay to have run out.
@@ -123,7 +143,7 @@ protected:
     FakeWindow window;
     Ogre::Camera* camera;
     Ogre::Overlay* overlay;
-    Shell shell;
+    std::optional<Shell> shell;
     ScriptedKeyboard keyboard;
     ScriptedMouse mouse;
     std::unique_ptr<ScriptedListener> listener;
@@ -167,30 +187,36 @@ TEST_F(MyListenerTest, FrameStartedRunsTheProgramsStepAndNeverEndsTheLoop)
     Ogre::FrameEvent evt{};
     evt.timeSinceLastFrame = 0.25f;
     EXPECT_TRUE(listener->frameStarted(evt));
-    EXPECT_EQ(shell.mSteps, 1);
-    EXPECT_EQ(shell.mLastFrameTime, 0.25f);
+    EXPECT_EQ(shell->mFrames, 1);
+    EXPECT_EQ(shell->mLastFrameTime, 0.25f);
+}
+
+// The first frame only starts the clock; a later one takes its steps between
+// the program's parts before and after them, and the poses come last but one.
+TEST(TestShell, FrameRunsTheProgramsPartsAroundTheClocksSteps)
+{
+    Shell shell;
+    shell.frame(0.01f);
+    EXPECT_EQ(shell.mParts, "bape");
+    shell.frame(0.03f);  // real time 0.04 s: steps ending at 1/120 s past 0.01 s, 2/120 and 3/120
+    EXPECT_EQ(shell.mParts, "bapebsssape");
 }
 
 // A program whose every step costs `mCost` seconds of work on a driven clock.
 class SlowProgram : public Shell {
 public:
     explicit SlowProgram(double cost) : mCost(cost) { mWorkClock = [this] { return mWork; }; }
-    void updateSimulation(const Ogre::FrameEvent& evt) override
-    {
-        advanceClock(evt.timeSinceLastFrame, 1.0, 1.0 / 120, [this](float, float) {
-            ++mSteps;
-            mWork += mCost;
-        });
-    }
-    void frame(float dt)
-    {
-        Ogre::FrameEvent evt{};
-        evt.timeSinceLastFrame = dt;
-        updateSimulation(evt);
-    }
 
+    int mSteps = 0;
     double mCost;
     double mWork = 0;
+
+protected:
+    void stepSimulation(float, float) override
+    {
+        ++mSteps;
+        mWork += mCost;
+    }
 };
 
 // Steps of a second each: every frame takes one and drops what else it owes, so

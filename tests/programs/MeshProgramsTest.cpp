@@ -110,7 +110,7 @@ std::string buildInProgramDirectory(Bodies bodies, Drawings drawings)
 template <class Program>
 class HeadlessMeshProgram : public Program, public ProgramScene {
 public:
-    HeadlessMeshProgram() { this->mSceneMgr = sceneManagerFor(this->mUsesTerrainSceneManager); }
+    HeadlessMeshProgram() { this->mSceneMgr = sceneManagerFor(this->usesTerrainSceneManager()); }
     ~HeadlessMeshProgram() override
     {
         if (this->mSimulator) testsupport::deleteBodies(*this->mSimulator);

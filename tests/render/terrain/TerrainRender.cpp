@@ -41,9 +41,10 @@ private:
 class TerrainRender : public TestShell {
 public:
     TerrainRender(std::string configuration, std::string picture)
-        : mConfiguration(std::move(configuration)), mPicture(std::move(picture))
+        : TestShell({1.0, 1.0 / 60}, SceneManagerType::TERRAIN, Stats::HIDDEN),
+          mConfiguration(std::move(configuration)),
+          mPicture(std::move(picture))
     {
-        mUsesTerrainSceneManager = true;
     }
     ~TerrainRender() override
     {
@@ -94,7 +95,7 @@ public:
         mRoot->addFrameListener(mSnapshot.get());
     }
 
-    void updateSimulation(const Ogre::FrameEvent&) override {}
+    void stepSimulation(float, float) override {}
 
 private:
     void createWater(float level, float size)

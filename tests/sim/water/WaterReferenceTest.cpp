@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Bodies.h"
@@ -16,6 +17,7 @@
 #include "ReferenceWater.h"
 #include "WaterChecks.h"
 #include "sim/rigidbody/Simulator.h"
+#include "sim/water/CouplingContext.h"
 #include "sim/water/FlowPasses.h"
 #include "sim/water/WaterSimulator.h"
 
@@ -305,6 +307,25 @@ TEST(WaterAgainstReference, CoupledScenesMatchStepByStep)
         }
         EXPECT_GT(forces, std::size_t(60 * c.steps));
     }
+}
+
+TEST(WaterAgainstReference, OneCouplingContextServesWatersOfOtherGrids)
+{
+    // The lines a context keeps belong to the grid and domain they were worked
+    // out for: coupling the lake and a finer, larger water in turn, one context
+    // gives each the forces and columns of the plain coupling.
+    CoupledScene lakeFast(65, 50.0f), lakePlain(65, 50.0f), fineFast(129, 100.0f), finePlain(129, 100.0f);
+    physics::water::CouplingContext context;
+    const std::pair<CoupledScene*, CoupledScene*> scenes[] = {{&lakeFast, &lakePlain}, {&fineFast, &finePlain}};
+    std::size_t forces = 0;
+    for (int i = 0; i < 30; ++i)
+        for (const auto& [fast, plain] : scenes) {
+            fast->step([&context](WaterSimulator& w, float) { context.coupleBodies(w); });
+            plain->step([](WaterSimulator& w, float) { reference::coupleBodies(w); });
+            ASSERT_TRUE(sameScene(*fast, *plain)) << "coupling " << i << " of the water of " << fast->water.mNx;
+            forces += fast->bodies.mForces.size();
+        }
+    EXPECT_GT(forces, std::size_t(60 * 2 * 30));
 }
 
 TEST(WaterAgainstReference, RandomPosesGiveTheSameForces)
