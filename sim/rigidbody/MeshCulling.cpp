@@ -284,34 +284,6 @@ bool NearParallelPairs::anyIn(std::uint32_t firstStart, std::uint32_t firstCount
     return false;
 }
 
-WorldBox worldBox(const WorldBounds& g)
-{
-    WorldBox w;
-    if (!g.mesh) {
-        for (int i = 0; i < 3; ++i) {
-            w.lo[i] = g.centre[i] - g.radius;
-            w.hi[i] = g.centre[i] + g.radius;
-        }
-        return w;
-    }
-    // The exact image R v + t of the body box is a box about R c + t; the computed
-    // vertices lie within vertexError of it, and the double sums here are good to
-    // some 1e-16 of their terms.
-    const DoubleVector3(&r)[3] = g.mesh->rotation();
-    const DoubleVector3& t = g.mesh->translation();
-    const DoubleVector3 lo = toDouble(g.box.min), hi = toDouble(g.box.max);
-    const DoubleVector3 c = (lo + hi) * 0.5, h = (hi - lo) * 0.5;
-    for (int i = 0; i < 3; ++i) {
-        const double centre = dot(r[i], c) + t[i];
-        const double half = std::fabs(r[i].x) * h.x + std::fabs(r[i].y) * h.y + std::fabs(r[i].z) * h.z;
-        const double terms = absoluteSum(r[i]) * (absoluteSum(c) + absoluteSum(h)) + std::fabs(t[i]);
-        const double reach = (half + g.vertexError) * (1 + 1e-12) + 1e-14 * terms;
-        w.lo[i] = centre - reach;
-        w.hi[i] = centre + reach;
-    }
-    return w;
-}
-
 WorldBox worldBox(const Vector3* triangle)
 {
     WorldBox w{toDouble(triangle[0]), toDouble(triangle[0])};
@@ -328,6 +300,32 @@ WorldBox worldBox(const Vector3* triangle)
     return w;
 }
 
+WorldBox worldBox(const WorldBounds& g, const DoubleVector3 (&r)[3], const DoubleVector3& t)
+{
+    WorldBox w;
+    if (!g.mesh) {
+        for (int i = 0; i < 3; ++i) {
+            w.lo[i] = g.centre[i] - g.radius;
+            w.hi[i] = g.centre[i] + g.radius;
+        }
+        return w;
+    }
+    // The exact image R v + t of the body box is a box about R c + t; the computed
+    // vertices lie within vertexError of it, and the double sums here are good to
+    // some 1e-16 of their terms.
+    const DoubleVector3 lo = toDouble(g.box.min), hi = toDouble(g.box.max);
+    const DoubleVector3 c = (lo + hi) * 0.5, h = (hi - lo) * 0.5;
+    for (int i = 0; i < 3; ++i) {
+        const double centre = dot(r[i], c) + t[i];
+        const double half = std::fabs(r[i].x) * h.x + std::fabs(r[i].y) * h.y + std::fabs(r[i].z) * h.z;
+        const double terms = absoluteSum(r[i]) * (absoluteSum(c) + absoluteSum(h)) + std::fabs(t[i]);
+        const double reach = (half + g.vertexError) * (1 + 1e-12) + 1e-14 * terms;
+        w.lo[i] = centre - reach;
+        w.hi[i] = centre + reach;
+    }
+    return w;
+}
+
 namespace {
 
 // Bound on |unit normal - axis| over the group's cone, or negative without one.
@@ -337,6 +335,60 @@ double coneChord(const WorldBounds& g)
     // 2 sin(angle / 2) <= sqrt(2) sin(angle) up to a right angle; the axis itself is
     // unit to some 1e-12.
     return 1.4143 * g.coneSin + 1e-11;
+}
+
+// The axes the interval path may compare on for a normal of each group: the
+// largest component of their cross product.
+AxisSet lineAxes(const WorldBounds& a, const WorldBounds& b)
+{
+    const double ca = coneChord(a), cb = coneChord(b);
+    if (!(ca >= 0 && cb >= 0)) return ALL_AXES;
+    // The unit normals' cross product lies within err of the axes' one, per
+    // component; the computed line is the exact cross product of the two float
+    // normals, each component rounded once (relative 1.0001 u).
+    const DoubleVector3 d = cross(a.axis, b.axis);
+    const double err = ca + cb + ca * cb + 1e-12;
+    double upper[3], lowerMax = 0;
+    for (int i = 0; i < 3; ++i) {
+        upper[i] = std::fabs(d[i]) + err;
+        lowerMax = std::max(lowerMax, std::fabs(d[i]) - err);
+    }
+    // The line's largest component must be a normal float, far from underflow,
+    // for the comparisons of its components to follow the exact ones.
+    const double leastA = SNAP_VALUE / a.slab, leastB = SNAP_VALUE / b.slab;
+    if (!(leastA * leastB * lowerMax > 1e-30)) return ALL_AXES;
+    AxisSet axes = 0;
+    for (int i = 0; i < 3; ++i)
+        if (upper[i] * (1 + 4 * U) + 1e-14 * lowerMax >= lowerMax * (1 - 4 * U)) axes |= 1u << i;
+    return axes;
+}
+
+// Whether normals of the two groups may meet at an angle below 0.1, either way
+// round (a group without a cone is left to the distance bounds).
+bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
+{
+    if (!(a.regular && b.regular && a.coneCos > 0 && b.coneCos > 0)) return false;
+    constexpr double COS = 0.9950041652780258, SIN = 0.09983341664682815;  // of 0.1
+    const double cones = a.coneCos * b.coneCos - a.coneSin * b.coneSin;
+    const double conesSin = a.coneSin * b.coneCos + a.coneCos * b.coneSin;
+    return std::fabs(dot(a.axis, b.axis)) >= cones * COS - conesSin * SIN - 1e-9;
+}
+
+// The axes on which the boxes lie apart by more than margin.
+AxisSet apartAxes(const WorldBox& a, const WorldBox& b, double margin)
+{
+    AxisSet axes = 0;
+    for (int i = 0; i < 3; ++i)
+        if (a.hi[i] + margin < b.lo[i] || b.hi[i] + margin < a.lo[i]) axes |= 1u << i;
+    return axes;
+}
+
+// Whether every axis of drop leaves an apart axis among the two it keeps.
+bool outlinesApart(AxisSet apart, AxisSet drop)
+{
+    for (int m = 0; m < 3; ++m)
+        if ((drop >> m & 1u) && !(apart & ~(1u << m))) return false;
+    return true;
 }
 
 }  // namespace
@@ -356,45 +408,17 @@ AxisSet droppableAxes(const WorldBounds& g)
     return axes ? axes : ALL_AXES;
 }
 
-AxisSet lineAxes(const WorldBounds& a, const WorldBounds& b)
+bool projectionsApart(const WorldBounds& a, const WorldBounds& b, bool interval)
 {
-    const double ca = coneChord(a), cb = coneChord(b);
-    if (!(ca >= 0 && cb >= 0)) return ALL_AXES;
-    // The unit normals' cross product lies within err of the axes' one, per
-    // component; the computed line is the exact cross product of the two float
-    // normals, each component rounded once (relative 1.0001 u).
-    const DoubleVector3 d = cross(a.axis, b.axis);
-    const double err = ca + cb + ca * cb + 1e-12;
-    double lower[3], upper[3], lowerMax = 0;
-    for (int i = 0; i < 3; ++i) {
-        upper[i] = std::fabs(d[i]) + err;
-        lower[i] = std::max(0.0, std::fabs(d[i]) - err);
-        lowerMax = std::max(lowerMax, lower[i]);
-    }
-    // The line's largest component must be a normal float, far from underflow,
-    // for the comparisons of its components to follow the exact ones.
-    const double leastA = SNAP_VALUE / a.slab, leastB = SNAP_VALUE / b.slab;
-    if (!(leastA * leastB * lowerMax > 1e-30)) return ALL_AXES;
-    AxisSet axes = 0;
-    for (int i = 0; i < 3; ++i)
-        if (upper[i] * (1 + 4 * U) + 1e-14 * lowerMax >= lowerMax * (1 - 4 * U)) axes |= 1u << i;
-    return axes;
-}
-
-double projectionMargin(const WorldBounds& a, const WorldBounds& b)
-{
-    return 64 * U * (std::max(a.coordinateBound, b.coordinateBound) + std::max(a.longestEdge, b.longestEdge));
-}
-
-bool projectionsApart(const WorldBox& a, const WorldBox& b, double margin, AxisSet drop, AxisSet line)
-{
-    bool apart[3];
-    for (int i = 0; i < 3; ++i) apart[i] = a.hi[i] + margin < b.lo[i] || b.hi[i] + margin < a.lo[i];
-    for (int i = 0; i < 3; ++i)
-        if ((line >> i & 1u) && !apart[i]) return false;
-    for (int m = 0; m < 3; ++m)
-        if ((drop >> m & 1u) && !apart[(m + 1) % 3] && !apart[(m + 2) % 3]) return false;
-    return true;
+    // Where normals of the two meet at a wide angle the distance bounds do better:
+    // only nearly parallel groups, or one within the other's snap, are looked at.
+    if (interval && !nearlyParallel(a, b)) return false;
+    // The test's comparisons of coordinates round a few times.
+    const double margin =
+        64 * U * (std::max(a.coordinateBound, b.coordinateBound) + std::max(a.longestEdge, b.longestEdge));
+    const AxisSet apart = apartAxes(a.extent, b.extent, margin);
+    if (!apart || !outlinesApart(apart, a.drops | b.drops)) return false;
+    return !interval || (lineAxes(a, b) & ~apart) == 0;
 }
 
 bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3* q, const Vector3& nq, bool qInsideP,
@@ -403,13 +427,12 @@ bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3*
     double reach = 0;
     for (int k = 0; k < 3; ++k) reach = std::max({reach, absoluteSum(toDouble(p[k])), absoluteSum(toDouble(q[k]))});
     // Coordinates within reach, edges within twice it.
-    const double margin = 192 * U * reach;
+    const AxisSet apart = apartAxes(worldBox(p), worldBox(q), 192 * U * reach);
+    if (!apart) return false;
     // One of them lying in the other's plane sends the test down the coplanar path,
     // and only then.
-    const bool coplanar = qInsideP || pInsideQ;
-    const AxisSet line = coplanar ? 0 : 1u << lineAxis(crossProduct(np, nq));
-    const AxisSet drop = coplanar ? (1u << droppedAxis(np)) | (1u << droppedAxis(nq)) : 0;
-    return projectionsApart(worldBox(p), worldBox(q), margin, drop, line);
+    if (qInsideP || pInsideQ) return outlinesApart(apart, (1u << droppedAxis(np)) | (1u << droppedAxis(nq)));
+    return apart >> lineAxis(crossProduct(np, nq)) & 1u;
 }
 
 bool sphereMissesBox(const WorldBounds& sphere, const OrientedBox& box)

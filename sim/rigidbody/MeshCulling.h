@@ -41,32 +41,22 @@ bool trianglesApart(const WorldBounds& a, const WorldBounds& b);
 // the coplanar path their outlines in the two coordinates its normal keeps
 // (droppedAxis). Groups whose world boxes are apart in every coordinate the test
 // may use cannot meet, however nearly parallel their planes (RoundingBounds.md,
-// "Projections"). Axis sets hold bit i for axis i.
-using AxisSet = unsigned;
-constexpr AxisSet ALL_AXES = 7;
+// "Projections").
 
-// A box holding every computed world vertex of a group.
-struct WorldBox {
-    DoubleVector3 lo, hi;
-};
-// A node's (from its box in body space where known, else its sphere).
-WorldBox worldBox(const WorldBounds& group);
-// A world triangle's, exactly.
+// A world triangle's box, exactly; a node's (from its box in body space where
+// known, else its sphere), with what rounding can move its vertices.
 WorldBox worldBox(const Vector3* triangle);
-
-// The axes the coplanar path may drop for a normal of the group.
+WorldBox worldBox(const WorldBounds& node, const DoubleVector3 (&rotation)[3], const DoubleVector3& translation);
+// The axes the coplanar path may drop for a normal within the group's cone.
 AxisSet droppableAxes(const WorldBounds& group);
-// The axes the interval path may compare on for a normal of each group.
-AxisSet lineAxes(const WorldBounds& a, const WorldBounds& b);
-// How far apart boxes must be for the test's rounding not to bring them together.
-double projectionMargin(const WorldBounds& a, const WorldBounds& b);
-// Whether no triangle of box a meets one of box b in the coordinates the test may
-// use: apart on every axis of line (the interval path; none where it is ruled
-// out) and on a kept coordinate of every axis of drop (the coplanar path).
-bool projectionsApart(const WorldBox& a, const WorldBox& b, double margin, AxisSet drop, AxisSet line);
-// The same for two world triangles given what their planes say of each other (each
-// against the other's plane: all three values snapped to zero, "inside"): the
-// test's own axes, from the triangles' own normals.
+// Whether no triangle of a meets one of b in the coordinates the test may compare
+// them in; interval false: the test cannot take its interval path (every triangle
+// of one lies within the other's plane's snap). Where normals of the two meet at
+// a wide angle (and the interval path is open) it answers false at once: the
+// distance bounds do better there.
+bool projectionsApart(const WorldBounds& a, const WorldBounds& b, bool interval = true);
+// The same for two world triangles given what each one's plane makes of the other
+// (all three values snapped to zero: inside), from their own normals.
 bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3* q, const Vector3& nq, bool qInsideP,
                              bool pInsideQ);
 

@@ -22,6 +22,15 @@ namespace rigidbody {
 
 class MeshInWorld;
 
+// Coordinate axes, bit i for axis i.
+using AxisSet = unsigned;
+constexpr AxisSet ALL_AXES = 7;
+
+// A box holding every computed world vertex of a group.
+struct WorldBox {
+    DoubleVector3 lo, hi;
+};
+
 // A group of world triangles (a node's, or one triangle's): every computed
 // vertex lies within radius of centre, every coordinate vector within
 // coordinateBound of the origin, and every computed normal within the cone
@@ -43,6 +52,10 @@ struct WorldBounds {
     const MeshInWorld* mesh = nullptr;
     BoundingBox box;
     double vertexError;
+    // Where the group's computed vertices lie, and the axes the coplanar path of the
+    // triangle test may drop for their normals (MeshCulling.h).
+    WorldBox extent;
+    AxisSet drops;
 };
 
 // A world triangle as the triangle test will see it, and its bounds from those

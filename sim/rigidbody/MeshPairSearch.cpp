@@ -121,10 +121,7 @@ bool MeshPairWalk::triangleApart(const MeshInWorld& tm, std::uint32_t t, const M
 {
     const WorldTriangle& triangle = tm.worldTriangle(t);
     const WorldBounds& nodeBounds = nm.nodeBounds(node);
-    if (projectionsApart(worldBox(triangle.p), worldBox(nodeBounds), projectionMargin(triangle.bounds, nodeBounds),
-                         droppableAxes(triangle.bounds) | droppableAxes(nodeBounds),
-                         lineAxes(triangle.bounds, nodeBounds)))
-        return true;
+    if (projectionsApart(triangle.bounds, nodeBounds)) return true;
     return apart(triangle.bounds, tm, t, 1, nodeBounds, nm, nm.tree()->nodeSummaries[node->index].firstTriangle,
                  node->triangleCount);
 }
@@ -133,9 +130,7 @@ bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const Mes
 {
     const WorldBounds& a = pm.nodeBounds(p);
     const WorldBounds& b = qm.nodeBounds(q);
-    if (projectionsApart(worldBox(a), worldBox(b), projectionMargin(a, b), droppableAxes(a) | droppableAxes(b),
-                         lineAxes(a, b)))
-        return true;
+    if (projectionsApart(a, b)) return true;
     return apart(a, pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount, b, qm,
                  qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
 }
@@ -163,8 +158,10 @@ bool facetsMayMeet(const Facet& p, const Facet& q)
 constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
 // Planes searched together: the bits of one mask.
 constexpr std::uint32_t PLANES = 32;
-// Deep enough for any tree whose turns fit a key (32 levels).
-constexpr int STACK = 72;
+// Target nodes kept for one node of the searching mesh beyond which they are no
+// longer split: where the walks' bounds part few nodes (nearly coplanar meshes),
+// the planes' own tests do better.
+constexpr std::size_t FRONTIER = 16;
 // Nodes of at most this many triangles are judged by the walks' distance
 // bounds as well, plane by plane: above it their bounds seldom rule anything out.
 constexpr std::uint32_t SMALL_NODE = 64;
@@ -218,23 +215,13 @@ CarriedPlane carry(const TrianglePlane& plane, const Target& target)
     return c;
 }
 
-// Whether every computed vertex from the box has a plane value of one sign,
-// not snapped (RoundingBounds.md, "The mesh pair searched plane by plane").
-bool beyond(const CarriedPlane& c, const BoundingBox& box)
-{
-    double centre = c.offset, spread = 0;
-    for (int j = 0; j < 3; ++j) {
-        const double lo = box.min[j], hi = box.max[j];
-        centre += c.along[j] * (0.5 * (lo + hi));
-        spread += std::fabs(c.along[j]) * (0.5 * (hi - lo));
-    }
-    // Written so that NaN keeps the box.
-    return centre - spread > c.margin || centre + spread < -c.margin;
-}
+// Where the box's computed vertices lie against the plane (RoundingBounds.md,
+// "The mesh pair searched plane by plane"): all with plane values of one sign,
+// not snapped (BEYOND: the plane separates every triangle of the box); all with
+// values snapped to zero (WITHIN); or either.
+enum class PlaneSide { BEYOND, WITHIN, ACROSS };
 
-// Whether every computed vertex from the box has a plane value that the test
-// snaps to zero: its triangles lie in the plane as far as the test can tell.
-bool within(const CarriedPlane& c, const BoundingBox& box)
+PlaneSide sideOf(const CarriedPlane& c, const BoundingBox& box)
 {
     double centre = c.offset, spread = 0;
     for (int j = 0; j < 3; ++j) {
@@ -242,7 +229,10 @@ bool within(const CarriedPlane& c, const BoundingBox& box)
         centre += c.along[j] * (0.5 * (lo + hi));
         spread += std::fabs(c.along[j]) * (0.5 * (hi - lo));
     }
-    return std::fabs(centre) + spread < 0.9999e-6 - (c.margin - 1.0001e-6);
+    // Written so that NaN keeps the box across.
+    if (centre - spread > c.margin || centre + spread < -c.margin) return PlaneSide::BEYOND;
+    if (std::fabs(centre) + spread < 0.9999e-6 - (c.margin - 1.0001e-6)) return PlaneSide::WITHIN;
+    return PlaneSide::ACROSS;
 }
 
 // One search over the two meshes of a pair.
@@ -253,6 +243,8 @@ public:
           mSecond(second),
           mWalk(walk),
           mCandidates(walk.scratch().candidates),
+          mFrontier(walk.scratch().frontier),
+          mPending(walk.scratch().pending),
           mRoom(candidateRoom(*first.tree()))
     {
         mCandidates.clear();
@@ -262,41 +254,15 @@ public:
 
     // The planes of the triangles of `planes` not marked wideSlab (or only
     // those of wideOnly's complement: RoundingBounds.md) against the nodes of
-    // `target`, all of them or (wideOnly) only their wide triangles. Inner nodes
-    // of `planes` that the walks' bounds part from all of `target` have no pair
-    // (a leaf's planes are judged one by one in flush).
+    // `target`, all of them or (wideOnly) only their wide triangles. Going down
+    // the tree of `planes`, each node keeps the target's nodes that the walks'
+    // bounds cannot part from it, the larger of a pair split in two; a leaf's
+    // planes are then judged one by one against what its node kept (flush).
     void planesAgainst(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly)
     {
-        const Target t = targetOf(target);
-        const MeshTree& tree = *planes.tree();
-        const MeshTreeNode* stack[STACK];
-        int top = 0;
-        stack[top++] = tree.root;
-        while (top > 0) {
-            const MeshTreeNode* node = stack[--top];
-            if (node->left) {
-                if (mWalk.apart(node, planes, target.tree()->root, target)) continue;
-                stack[top++] = node->right;
-                stack[top++] = node->left;
-                continue;
-            }
-            const std::uint32_t start = tree.nodeSummaries[node->index].firstTriangle;
-            mCount = 0;
-            for (std::uint32_t i = 0; i < node->triangleCount && !mOverflow; ++i) {
-                const std::uint32_t p = start + i;
-                if (tree.triangleSummaries[p].wideSlab) continue;
-                if (tree.triangleSummaries[p].shadowed) continue;
-                mOwners[mCount] = p;
-                mFacets[mCount] = &planes.facet(p);
-                mCarried[mCount] = carry(mFacets[mCount]->plane, t);
-                mBounds[mCount] = &planes.worldTriangle(p).bounds;
-                mBoxes[mCount] = worldBox(mFacets[mCount]->p);
-                mDrops[mCount] = 1u << droppedAxis(mFacets[mCount]->plane.n);
-                if (++mCount == PLANES) flush(planes, target, wideOnly);
-            }
-            if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly);
-            if (mOverflow) return;
-        }
+        mTarget = targetOf(target);
+        mFrontier.assign(1, target.tree()->root);
+        descend(planes, planes.tree()->root, target, wideOnly, 0, 1);
     }
 
     // The pairs of the two meshes' wide triangles.
@@ -363,57 +329,99 @@ private:
         mCandidates.push_back(PairCandidate{0, 0, inFirst, inSecond});
     }
 
-    // The gathered planes against the target's tree.
-    void flush(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly)
+    // Node of `planes` against the target's nodes mFrontier[begin, end).
+    void descend(const MeshInWorld& planes, const MeshTreeNode* node, const MeshInWorld& target, bool wideOnly,
+                 std::size_t begin, std::size_t end)
+    {
+        if (!node->left) {
+            gather(planes, node, target, wideOnly, begin, end);
+            return;
+        }
+        const std::size_t first = mFrontier.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            const MeshTreeNode* other = mFrontier[i];
+            if (mWalk.apart(node, planes, other, target)) continue;
+            if (other->left && other->triangleCount >= node->triangleCount && end - begin < FRONTIER) {
+                for (const MeshTreeNode* child : {other->left, other->right})
+                    if (!mWalk.apart(node, planes, child, target)) mFrontier.push_back(child);
+            } else {
+                mFrontier.push_back(other);
+            }
+        }
+        const std::size_t last = mFrontier.size();
+        if (last > first) {
+            descend(planes, node->left, target, wideOnly, first, last);
+            if (!mOverflow) descend(planes, node->right, target, wideOnly, first, last);
+        }
+        mFrontier.resize(first);
+    }
+
+    // A leaf's planes, in bunches, against the target's nodes mFrontier[begin, end).
+    void gather(const MeshInWorld& planes, const MeshTreeNode* leaf, const MeshInWorld& target, bool wideOnly,
+                std::size_t begin, std::size_t end)
+    {
+        const MeshTree& tree = *planes.tree();
+        const std::uint32_t start = tree.nodeSummaries[leaf->index].firstTriangle;
+        mLeaf = leaf;
+        mCount = 0;
+        for (std::uint32_t i = 0; i < leaf->triangleCount && !mOverflow; ++i) {
+            const std::uint32_t p = start + i;
+            if (tree.triangleSummaries[p].wideSlab || tree.triangleSummaries[p].shadowed) continue;
+            mOwners[mCount] = p;
+            mFacets[mCount] = &planes.facet(p);
+            mCarried[mCount] = carry(mFacets[mCount]->plane, mTarget);
+            mBounds[mCount] = &planes.worldTriangle(p).bounds;
+            if (++mCount == PLANES) flush(planes, target, wideOnly, begin, end);
+        }
+        if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly, begin, end);
+    }
+
+    // The gathered planes against the target's nodes mFrontier[begin, end).
+    void flush(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly, std::size_t begin,
+               std::size_t end)
     {
         const std::uint32_t all = mCount == PLANES ? ~std::uint32_t(0) : (std::uint32_t(1) << mCount) - 1;
         const MeshTree& tree = *target.tree();
-        struct Pending {
-            const MeshTreeNode* node;
-            std::uint32_t mask;
-        };
-        Pending stack[STACK];
-        int top = 0;
-        stack[top++] = {tree.root, all};
-        while (top > 0) {
-            const Pending visit = stack[--top];
+        std::vector<PlaneVisit>& stack = mPending;
+        stack.clear();
+        for (std::size_t i = end; i > begin; --i) stack.push_back({mFrontier[i - 1], all});
+        while (!stack.empty()) {
+            const PlaneVisit visit = stack.back();
+            stack.pop_back();
             const MeshTreeNode* node = visit.node;
             const NodeSummary& summary = tree.nodeSummaries[node->index];
             if (wideOnly && summary.wideSlabCount == 0) continue;
             const BoundingBox& box = wideOnly ? summary.wideSlabBox : node->bounds;
+            // A small node apart from the planes' whole leaf by the walks' bounds
+            // pairs with none of them.
+            const bool small = node->triangleCount <= SMALL_NODE && !wideOnly;
+            if (!wideOnly && mWalk.apart(mLeaf, planes, node, target)) continue;
+            // Planes that separate the node, or whose triangle the node's cannot meet
+            // in the coordinates the test compares them in (MeshCulling.h): on the
+            // coplanar path alone where the node lies within the plane's snap, and
+            // where their normals are nearly parallel (else the distance bounds below
+            // do better).
+            const WorldBounds& bounds = target.nodeBounds(node);
             std::uint32_t mask = visit.mask;
             for (std::uint32_t m = mask; m; m &= m - 1) {
                 const int k = __builtin_ctz(m);
-                if (beyond(mCarried[k], box)) mask &= ~(std::uint32_t(1) << k);
-            }
-            if (!mask) continue;
-            // Planes whose triangle the node's cannot meet in the coordinates the
-            // test compares them in (MeshCulling.h): on the interval path only
-            // unless the node lies within the plane's snap.
-            {
-                const WorldBounds& bounds = target.nodeBounds(node);
-                const WorldBox nodeBox = worldBox(bounds);
-                const AxisSet nodeDrops = droppableAxes(bounds);
-                for (std::uint32_t m = mask; m; m &= m - 1) {
-                    const int k = __builtin_ctz(m);
-                    const AxisSet line = within(mCarried[k], box) ? 0 : lineAxes(*mBounds[k], bounds);
-                    if (projectionsApart(mBoxes[k], nodeBox, projectionMargin(*mBounds[k], bounds),
-                                         mDrops[k] | nodeDrops, line))
-                        mask &= ~(std::uint32_t(1) << k);
-                }
+                const PlaneSide side = sideOf(mCarried[k], box);
+                if (side == PlaneSide::BEYOND ||
+                    projectionsApart(*mBounds[k], bounds, side == PlaneSide::ACROSS))
+                    mask &= ~(std::uint32_t(1) << k);
             }
             if (!mask) continue;
             // Planes whose triangle cannot meet any of the node's, by the walks' own
             // bounds (MeshCulling.h), have no pair to keep here.
-            if (node->triangleCount <= SMALL_NODE && !wideOnly)
+            if (small)
                 for (std::uint32_t m = mask; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
                     if (mWalk.triangleApart(planes, mOwners[k], node, target)) mask &= ~(std::uint32_t(1) << k);
                 }
             if (!mask) continue;
             if (node->left) {
-                stack[top++] = {node->right, mask};
-                stack[top++] = {node->left, mask};
+                stack.push_back({node->right, mask});
+                stack.push_back({node->left, mask});
                 continue;
             }
             for (std::uint32_t i = 0; i < node->triangleCount; ++i) {
@@ -435,16 +443,20 @@ private:
     const MeshInWorld& mSecond;
     MeshPairWalk& mWalk;
     std::vector<PairCandidate>& mCandidates;
+    // The target's nodes each node of `planes` met on the way down, and the nodes
+    // a flush has still to visit.
+    std::vector<const MeshTreeNode*>& mFrontier;
+    std::vector<PlaneVisit>& mPending;
+    Target mTarget{};
     const std::size_t mRoom;
     bool mOverflow = false;
-    // The planes gathered for one search of the target's tree.
+    // The planes a flush judges.
     std::uint32_t mCount = 0;
+    const MeshTreeNode* mLeaf = nullptr;  // whose triangles they are
     std::uint32_t mOwners[PLANES];
     const Facet* mFacets[PLANES];
     CarriedPlane mCarried[PLANES];
     const WorldBounds* mBounds[PLANES];
-    WorldBox mBoxes[PLANES];
-    AxisSet mDrops[PLANES];
 };
 
 bool searchPlanes(const MeshInWorld& first, const MeshInWorld& second, MeshPairWalk& walk)
