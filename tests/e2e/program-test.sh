@@ -304,6 +304,32 @@ screenshot_names_scenario() {
   expect_exit 0
 }
 
+# Started from another folder than its working directory: an empty one, then
+# one without "plugins.cfg", then one without "resources.cfg". The report names
+# what is missing, the folder and where the program starts from, exit 1, and
+# nothing is written into the folder.
+wrong_folder_scenario() {
+  local dir=$scratch/elsewhere missing before
+  for missing in both plugins.cfg resources.cfg; do
+    rm -rf "$dir"
+    mkdir "$dir"
+    if [ $missing != both ]; then
+      cp "$scratch/plugins.cfg" "$scratch/ogre.cfg" "$scratch/resources.cfg" "$dir/"
+      rm "$dir/$missing"
+    fi
+    before=$(ls -A "$dir")
+    xsession_start_program "$dir" "$exe" "$scratch/stdout" "$scratch/stderr"
+    expect_exit 1
+    case $missing in
+      both) expect_report "'plugins.cfg' and 'resources.cfg' not found in the folder" ;;
+      *) expect_report "'$missing' not found in the folder" ;;
+    esac
+    expect_report "in the folder '$(cd "$dir" && pwd -P)', where the program was started: each program starts from its working directory"
+    expect_report "(scripts/run <program> starts it there)"
+    [ "$(ls -A "$dir")" = "$before" ] || fail "the program wrote into the folder it was started in ($missing missing)"
+  done
+}
+
 # A "plugins.cfg" that loads no render system, and an "ogre.cfg" that names one
 # no plug-in provides: each said, before any dialog, exit 1.
 render_system_scenario() {
@@ -442,6 +468,7 @@ case $kind in
   unwritable-screenshot) unwritable_screenshot_scenario ;;
   full-disk-screenshot) full_disk_screenshot_scenario ;;
   screenshot-names) screenshot_names_scenario ;;
+  wrong-folder) wrong_folder_scenario ;;
   render-system) render_system_scenario ;;
   video-mode) video_mode_scenario ;;
   unwritable-log) unwritable_log_scenario ;;
