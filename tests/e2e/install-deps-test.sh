@@ -4,14 +4,7 @@
 # ends with FAKE_APT_STATUS when it installs (sudo, for a user who is not root,
 # only runs what it is given).
 set -uo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "FAIL [scripts/install-deps]: $*" >&2
-  for f in out err; do [ -s "$scratch/$f" ] && { echo "--- $f:" >&2; cat "$scratch/$f" >&2; }; done
-  exit 1
-}
+source "$(dirname "$0")/script-test.sh" scripts/install-deps
 
 mkdir "$scratch/bin"
 cat >"$scratch/bin/dpkg-query" <<'STUB'

@@ -3,14 +3,7 @@
 #   run-script-test.sh <build dir> <program>
 set -uo pipefail
 build=$1 program=$2
-root=$(cd "$(dirname "$0")/../.." && pwd)
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() {
-  echo "FAIL [scripts/run]: $*" >&2
-  for f in out err; do [ -s "$scratch/$f" ] && { echo "--- $f:" >&2; cat "$scratch/$f" >&2; }; done
-  exit 1
-}
+source "$(dirname "$0")/script-test.sh" scripts/run
 run() {
   status=0
   MARROWFIELD_BUILD_DIR=$build "$root/scripts/run" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null || status=$?

@@ -325,10 +325,13 @@ class ScreenshotTest : public FrameListenerTest {
 protected:
     ScreenshotTest() : temp("shots-cut") {}
 
-    std::string screenshotFailure()
+    // Print Screen in the folder (the test's own unless named), which is removed
+    // first when asked, as a working directory may be while the program runs.
+    std::string screenshotFailure(const std::filesystem::path& folder = {}, bool removeFolder = false)
     {
         const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(temp.path());
+        std::filesystem::current_path(folder.empty() ? temp.path() : folder);
+        if (removeFolder) std::filesystem::remove(folder);
         keyboard.press(OIS::KC_SYSRQ);
         std::string description;
         try {
@@ -425,19 +428,9 @@ TEST_F(ScreenshotTest, NameThatIsTakenIsLeftAndTheNextOneWritten)
 // program runs.
 TEST_F(ScreenshotTest, UnwritableScreenshotIsAnOgreErrorNamingTheFile)
 {
-    const std::filesystem::path before = std::filesystem::current_path();
     const std::filesystem::path gone = temp.path() / "gone";
     std::filesystem::create_directories(gone);
-    std::filesystem::current_path(gone);
-    std::filesystem::remove(gone);
-    keyboard.press(OIS::KC_SYSRQ);
-    std::string description;
-    try {
-        frame(0.1f);
-    } catch (const Ogre::Exception& e) {
-        description = e.getFullDescription();
-    }
-    std::filesystem::current_path(before);
+    const std::string description = screenshotFailure(gone, true);
     EXPECT_NE(description.find("cannot write the screenshot 'screenshot_1.png': " + std::string(std::strerror(ENOENT))),
               std::string::npos)
         << description;

@@ -8,6 +8,7 @@
 
 #include "Bodies.h"
 #include "Meshes.h"
+#include "Refusal.h"
 #include "sim/rigidbody/MeshTree.h"
 #include "sim/rigidbody/RigidBody.h"
 #include "sim/rigidbody/Simulator.h"
@@ -105,16 +106,7 @@ namespace {
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
-// The message of the std::invalid_argument the call throws, or "" when it throws none.
-std::string refusal(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_support::refusal;
 
 TEST(BodyInit, BadMassesAndSizesAreRefusedNamingTheValue)
 {

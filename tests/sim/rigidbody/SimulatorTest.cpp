@@ -12,6 +12,7 @@
 
 #include "Bodies.h"
 #include "Meshes.h"
+#include "Refusal.h"
 
 using namespace physics;
 using namespace physics::rigidbody;
@@ -397,16 +398,7 @@ TEST(Simulator, TouchingStaticBodiesStayPutAndCarryTheirLoad)
     }
 }
 
-// The message of the std::invalid_argument the call throws, or "" when it throws none.
-std::string refusal(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_support::refusal;
 
 // A step that would make every body not a number for good, or that no caller
 // means, is refused before anything moves; the programs' steps, and one of 0,
