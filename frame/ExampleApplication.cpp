@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "frame/ConfigFileCheck.h"
 #include "frame/ExampleFrameListener.h"
@@ -45,6 +47,27 @@ bool logCanBeWritten(const std::string& path)
     std::fprintf(stderr, "Cannot write the log '%s' (%s): the program runs without it.\n", path.c_str(),
                  problem.c_str());
     return false;
+}
+
+// Started from another folder than its working directory (the commonest mistake
+// in starting a program), a program finds neither its plug-in list nor its
+// resources. Said before anything is written there, with the folder looked in.
+void requireStartFiles(const std::vector<std::string>& paths)
+{
+    std::string missing;
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::status(path, error).type() != std::filesystem::file_type::not_found) continue;
+        missing += (missing.empty() ? "'" : " and '") + std::filesystem::path(path).filename().string() + "'";
+    }
+    if (missing.empty()) return;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::absolute(paths.front(), error).parent_path();
+    OGRE_EXCEPT(Ogre::Exception::ERR_FILE_NOT_FOUND,
+                missing + " not found in the folder '" + folder.lexically_normal().string() +
+                    "', where the program was started: each program starts from its working directory, where "
+                    "the build puts its configuration (scripts/run <program> starts it there)",
+                "ExampleApplication::setup");
 }
 
 // Without a render system Ogre would open its configuration dialog with nothing
@@ -101,6 +124,7 @@ bool ExampleApplication::setup()
 {
     const std::string plugins = mResourcePath + "plugins.cfg";
     const std::string config = mResourcePath + "ogre.cfg";
+    requireStartFiles({plugins, mResourcePath + "resources.cfg"});
     const bool logFile = logCanBeWritten(mResourcePath + "Ogre.log");
     mLogManager = new Ogre::LogManager();
     mLogManager->createLog(mResourcePath + "Ogre.log", true, false, !logFile);

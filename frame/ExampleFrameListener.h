@@ -38,6 +38,7 @@ public:
     Ogre::RenderWindow* mWindow;
     bool mStatsVisible = true;
     std::string mDebugText;
+    // The number of the last screenshot written (see ScreenshotFile.h).
     unsigned int mScreenshotCount = 0;
     float mMoveScale = 0;
     float mRotateScale = 0;
@@ -72,7 +73,7 @@ private:
     void takeInput(std::shared_ptr<WindowInput> input);
     void fitMouseToWindow(Ogre::RenderWindow* window);
     void startListening();
-    void writeScreenshot(const std::string& name);
+    std::string writeScreenshot();
 
     std::shared_ptr<WindowInput> mInput;
     // The input's captures this listener has read (see WindowInput::capture).

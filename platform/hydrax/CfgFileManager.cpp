@@ -139,16 +139,38 @@ bool parseVector3(const Ogre::String& text, Ogre::Vector3& value)
            parseFloat(parts[2], value.z);
 }
 
-// The setting's value, or `missing` when there is none or it does not parse
-// (then logged as not being `kind`).
+// Whether the key holds a value of the kind, which is then in `value`; a text
+// that does not parse is logged as not being `kind`.
+template <class T, class Parse>
+bool parseSetting(Ogre::ConfigFile& config, const Ogre::String& key, Parse parse, const char* kind, T& value,
+                  Ogre::String& text)
+{
+    if (!findSetting(config, key, text)) return false;
+    if (parse(text, value)) return true;
+    logBadValue(key, text, kind);
+    return false;
+}
+
+// The setting's value, or `missing` when there is none or it does not parse.
 template <class T, class Parse>
 T readSetting(Ogre::ConfigFile& config, const Ogre::String& key, const T& missing, Parse parse, const char* kind)
 {
-    Ogre::String text;
-    if (!findSetting(config, key, text)) return missing;
     T value = missing;
-    if (parse(text, value)) return value;
-    logBadValue(key, text, kind);
+    Ogre::String text;
+    return parseSetting(config, key, parse, kind, value, text) ? value : missing;
+}
+
+// The same for a number, also `missing` (logged with the range) outside lowest..highest.
+template <class T, class Parse>
+T readNumber(Ogre::ConfigFile& config, const Ogre::String& key, const T& missing, Parse parse, const char* kind,
+             const T& lowest, const T& highest)
+{
+    T value = missing;
+    Ogre::String text;
+    if (!parseSetting(config, key, parse, kind, value, text)) return missing;
+    if (value >= lowest && value <= highest) return value;
+    log("The value '" + text + "' of " + key + " lies outside " + Ogre::StringConverter::toString(lowest) + " to " +
+        Ogre::StringConverter::toString(highest) + "; it is ignored.");
     return missing;
 }
 
@@ -162,6 +184,18 @@ int CfgFileManager::_getIntValue(Ogre::ConfigFile& config, const Ogre::String& k
 float CfgFileManager::_getFloatValue(Ogre::ConfigFile& config, const Ogre::String& key, float missing)
 {
     return readSetting(config, key, missing, parseFloat, "a finite number");
+}
+
+int CfgFileManager::_getIntValue(Ogre::ConfigFile& config, const Ogre::String& key, int missing, int lowest,
+                                 int highest)
+{
+    return readNumber(config, key, missing, parseInt, "a whole number", lowest, highest);
+}
+
+float CfgFileManager::_getFloatValue(Ogre::ConfigFile& config, const Ogre::String& key, float missing, float lowest,
+                                     float highest)
+{
+    return readNumber(config, key, missing, parseFloat, "a finite number", lowest, highest);
 }
 
 bool CfgFileManager::_getBoolValue(Ogre::ConfigFile& config, const Ogre::String& key, bool missing)

@@ -29,6 +29,11 @@ public:
 
     static int _getIntValue(Ogre::ConfigFile& config, const Ogre::String& key, int missing = 0);
     static float _getFloatValue(Ogre::ConfigFile& config, const Ogre::String& key, float missing = 0.0f);
+    // The same for a value that must lie between lowest and highest (both
+    // included): one outside them is logged with its range and `missing` returned.
+    static int _getIntValue(Ogre::ConfigFile& config, const Ogre::String& key, int missing, int lowest, int highest);
+    static float _getFloatValue(Ogre::ConfigFile& config, const Ogre::String& key, float missing, float lowest,
+                                float highest);
     static bool _getBoolValue(Ogre::ConfigFile& config, const Ogre::String& key, bool missing = false);
     static Size _getSizeValue(Ogre::ConfigFile& config, const Ogre::String& key, const Size& missing = Size());
     // Three numbers separated by spaces ("0 0.3 0.35").

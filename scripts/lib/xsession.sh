@@ -130,10 +130,17 @@ xsession_press_until() {
   return $ok
 }
 
-# Number of "screenshot_N.png" files in a directory.
+# Whether something holds the name (a link to nothing too): a program does not
+# write its screenshot there.
+xsession_name_taken() {
+  [ -e "$1" ] || [ -L "$1" ]
+}
+
+# Number of "screenshot_N.png" names taken in a directory from 1 on, one after
+# another: a program's next screenshot takes the name after them.
 xsession_screenshot_count() {
   local n=0
-  while [ -e "$1/screenshot_$((n + 1)).png" ]; do n=$((n + 1)); done
+  while xsession_name_taken "$1/screenshot_$((n + 1)).png"; do n=$((n + 1)); done
   echo "$n"
 }
 

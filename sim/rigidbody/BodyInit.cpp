@@ -61,6 +61,28 @@ void checkInertia(const char* shape, const Matrix3& inertia)
             refuse(shape, "mass and size give an inertia of " + text(inertia[a][a]) + ", beyond the float range");
 }
 
+// Matrix3::inverse rounds the determinant to a float: for a tiny body it
+// underflows, and the inverse is infinite although the inertia is not.
+void checkInverseInertia(const char* shape, const Matrix3& inertia, const Matrix3& inverse)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            if (!std::isfinite(inverse[a][b]))
+                refuse(shape, "mass and size give an inertia of " + text(inertia[a][a]) + " whose inverse " +
+                                  text(inverse[a][b]) + " is beyond the float range");
+}
+
+// A plane without a direction, or not finite, makes every body that meets it
+// not a number.
+void checkPlane(const Plane& plane)
+{
+    const Vector3& n = plane.normal;
+    const std::string normal = "normal (" + text(n.x) + ", " + text(n.y) + ", " + text(n.z) + ")";
+    if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) refuse("plane", normal + " is not finite");
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) refuse("plane", normal + " is zero");
+    if (!std::isfinite(plane.d)) refuse("plane", "offset d " + text(plane.d) + " is not finite");
+}
+
 // The inertia of a solid box of the given edges, each element one double
 // expression rounded once.
 Matrix3 boxInertia(float mass, float sx, float sy, float sz)
@@ -93,13 +115,15 @@ void initBox(BoxBody* body, float mass, float sizeX, float sizeY, float sizeZ)
         checkReach("box", std::string("size ") + char('x' + a), float(sizes[a] * 0.5), sizes[a]);
     const Matrix3 inertia = boxInertia(mass, sizeX, sizeY, sizeZ);
     checkInertia("box", inertia);
+    const Matrix3 inverse = Matrix3::inverse(inertia);
+    checkInverseInertia("box", inertia, inverse);
 
     body->shapeType = SHAPE_BOX;
     body->mass = mass;
     body->inverseMass = 1.0f / mass;
     body->halfExtents = Vector3{float(sizeX * 0.5), float(sizeY * 0.5), float(sizeZ * 0.5)};
     body->inertia = inertia;
-    body->inverseInertia = Matrix3::inverse(body->inertia);
+    body->inverseInertia = inverse;
 }
 
 void initSphere(SphereBody* body, float mass, float radius)
@@ -118,6 +142,7 @@ void initSphere(SphereBody* body, float mass, float radius)
 
 void initPlane(PlaneBody* body, const Plane& plane)
 {
+    checkPlane(plane);
     body->shapeType = SHAPE_PLANE;
     body->mass = 1.0f;
     body->inverseMass = 0.0f;
@@ -137,7 +162,11 @@ void initTriangleMesh(TriangleMeshBody* body, float mass, int vertexCount, float
     const Vector3 h = tree->bounds.halfExtents();
     // A solid box the size of the mesh's bounds.
     const Matrix3 inertia = boxInertia(mass, float(2.0 * h.x), float(2.0 * h.y), float(2.0 * h.z));
-    if (dynamic) checkInertia("mesh", inertia);
+    const Matrix3 inverse = Matrix3::inverse(inertia);
+    if (dynamic) {
+        checkInertia("mesh", inertia);
+        checkInverseInertia("mesh", inertia, inverse);
+    }
     body->meshTree = tree.release();
 
     body->mass = mass;
@@ -145,7 +174,7 @@ void initTriangleMesh(TriangleMeshBody* body, float mass, int vertexCount, float
     if (dynamic) {
         body->inverseMass = 1.0f / mass;
         body->inertia = inertia;
-        body->inverseInertia = Matrix3::inverse(body->inertia);
+        body->inverseInertia = inverse;
     } else {
         body->inverseMass = 0.0f;
         body->inertia = Matrix3::zero();
@@ -159,6 +188,7 @@ void checkBody(const RigidBody* body)
     checkMass(shape, body->mass);
     if (!(body->inverseMass >= 0.0f) || !std::isfinite(body->inverseMass))
         refuse(shape, "inverse mass " + text(body->inverseMass) + " is negative or not finite");
+    checkInverseInertia(shape, body->inertia, body->inverseInertia);
     switch (body->shapeType) {
     case SHAPE_SPHERE: {
         const float r = static_cast<const SphereBody*>(body)->radius;
@@ -177,6 +207,9 @@ void checkBody(const RigidBody* body)
             for (int a = 0; a < 3; ++a) checkReach(shape, "bound", std::fabs(corner[a]), corner[a]);
         break;
     }
+    case SHAPE_PLANE:
+        checkPlane(static_cast<const PlaneBody*>(body)->plane);
+        break;
     default:
         break;
     }

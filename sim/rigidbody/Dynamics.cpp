@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 namespace physics {
 namespace rigidbody {
@@ -184,6 +187,35 @@ void resolveCollisions(ContactList* contacts)
         b->velocity = velocityB;
         a->angularVelocity = spinA;
         b->angularVelocity = spinB;
+    }
+}
+
+void checkStep(float t0, float t1)
+{
+    const float h = t1 - t0;  // as the integrator forms it
+    if (std::isfinite(t0) && std::isfinite(t1) && h >= 0.0f && h <= MAX_STEP) return;
+    std::ostringstream s;
+    s.precision(9);  // a step just over the bound shows as over it
+    s << "simulator: the step from " << t0 << " to " << t1 << " (" << h << " s) ";
+    if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(h))
+        s << "is not finite";
+    else if (h < 0.0f)
+        s << "is negative";
+    else
+        s << "is longer than " << MAX_STEP << " s";
+    throw std::invalid_argument(s.str());
+}
+
+void requireNotHeld(const RigidBody* body, const std::vector<RigidBody*>& active,
+                    const std::vector<RigidBody*>& pending)
+{
+    for (const auto* list : {&active, &pending}) {
+        const auto found = std::find(list->begin(), list->end(), body);
+        if (found == list->end()) continue;
+        throw std::invalid_argument(std::string("simulator: the body is already held, as ") +
+                                    (list == &active ? "active" : "pending") + " body " +
+                                    std::to_string(found - list->begin()) + "; handed over twice it would collide "
+                                    "with itself");
     }
 }
 

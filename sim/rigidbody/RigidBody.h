@@ -76,7 +76,10 @@ constexpr float MAX_BODY_REACH = 1e6f;
 // std::invalid_argument naming the value, leaving the body as it was, for a mass
 // that is not finite and positive (or whose inverse or weight is not a float), a
 // size or radius that is negative, not finite or beyond MAX_BODY_REACH (a box may
-// be flat: a size of 0 is allowed), and an inertia beyond the float range.
+// be flat: a size of 0 is allowed), and an inertia beyond the float range or
+// whose inverse is (a body so small and light that the determinant underflows).
+// initPlane throws for a normal that is zero or not finite, or an offset that is
+// not finite.
 void initBox(BoxBody* body, float mass, float sizeX, float sizeY, float sizeZ);
 void initSphere(SphereBody* body, float mass, float radius);
 void initPlane(PlaneBody* body, const Plane& plane);
@@ -90,8 +93,9 @@ void initTriangleMesh(TriangleMeshBody* body, float mass, int vertexCount, float
                       std::uint16_t* triangles, bool dynamic);
 
 // What the simulator checks of a body handed to it: the mass as the initialisers
-// check it, an inverse mass that is finite and not negative, and the shape's
-// size (a mesh body needs its tree). Throws std::invalid_argument naming the value.
+// check it, an inverse mass that is finite and not negative, a finite inverse
+// inertia, and the shape's size or plane (a mesh body needs its tree). Throws
+// std::invalid_argument naming the value.
 void checkBody(const RigidBody* body);
 
 // The hand-over state of a new body: the given pose, no motion, an identity world

@@ -25,12 +25,14 @@ public:
     Simulator& operator=(const Simulator&) = delete;
     ~Simulator() = default;
 
-    // Throws std::invalid_argument, queueing nothing, for a body of no known shape
-    // or one the simulation cannot take (see checkBody).
+    // Throws std::invalid_argument, queueing nothing, for a body of no known shape,
+    // one the simulation cannot take (see checkBody) or one it already holds,
+    // active or pending.
     void addBody(RigidBody* body)
     {
         requireKnownShape(body);
         checkBody(body);
+        requireNotHeld(body, mBodies, mPendingBodies);
         mPendingBodies.push_back(body);
     }
 
@@ -70,9 +72,11 @@ public:
     void findContacts() { mSearch.findContacts(mBodies, &mContacts); }
     void resolveCollisions() { rigidbody::resolveCollisions(&mContacts); }
 
-    // One step from t0 to t1.
+    // One step from t0 to t1. Throws std::invalid_argument, changing nothing, for
+    // a step that is not finite, negative or longer than MAX_STEP (see checkStep).
     void simulate(float t0, float t1)
     {
+        checkStep(t0, t1);
         ++mStepCount;
         for (StepListener* l : mListeners)
             if (l) l->preStep(this, mStepCount, t0, t1);

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 #include "platform/CrtRandom.h"
 
@@ -14,11 +17,32 @@ namespace {
 
 constexpr float largestFloat = 3.4028235e38f;
 
+std::string text(double value)
+{
+    std::ostringstream s;
+    s << value;
+    return s.str();
+}
+
+// N, once the domain is known to be one the flow can run on.
+int checkedCellsPerSide(float size, int N)
+{
+    if (N < 3 || N > WaterSimulator::MAX_CELLS_PER_SIDE)
+        throw std::invalid_argument("water: " + std::to_string(N) + " cells a side is not between 3 and " +
+                                    std::to_string(WaterSimulator::MAX_CELLS_PER_SIDE));
+    if (!(size > 0.0f) || !std::isfinite(size))
+        throw std::invalid_argument("water: domain size " + text(size) + " is not a finite positive number");
+    if (!std::isfinite(float(1.0 / (double(size) / double(N - 1)))))
+        throw std::invalid_argument("water: domain size " + text(size) + " gives cells too small for their "
+                                    "inverse to be a float");
+    return N;
+}
+
 }  // namespace
 
 // The grids are members, so a failed allocation releases those already made.
 WaterSimulator::WaterSimulator(const float* ground, float size, float level, int N, flow::Passes passes)
-    : mNx(N),
+    : mNx(checkedCellsPerSide(size, N)),
       mNz(N),
       mLevel(level),
       mSize(size),

@@ -25,9 +25,18 @@ public:
     // A source of random numbers from 0 to 32767, such as platform::crtRand.
     using RandomDraw = int (*)();
 
+    // The most cells a side: a step visits every cell several times, and a grid
+    // of 4097 x 4097 already holds half a gigabyte and takes seconds a step (the
+    // programs use 65 and 129).
+    static constexpr int MAX_CELLS_PER_SIDE = 4097;
+
     // ground is null (flat ground at 0) or N x N heights in grid order, copied.
     // Cells whose ground lies strictly below level start wet up to level. passes
-    // chooses the form of the flow's passes; both give the same bits.
+    // chooses the form of the flow's passes; both give the same bits. Throws
+    // std::invalid_argument naming the value, before anything is allocated, for
+    // a size that is not finite and positive (or whose cells are too small for
+    // their inverse to be a float) and for N below 3 (no interior cell) or above
+    // MAX_CELLS_PER_SIDE.
     WaterSimulator(const float* ground, float size, float level, int N,
                    flow::Passes passes = flow::fastestPasses());
     WaterSimulator(const WaterSimulator&) = delete;

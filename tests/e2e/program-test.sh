@@ -19,8 +19,10 @@ fail() {
   [ -n "${DISPLAY:-}" ] && [ -n "$xsession_xvfb_pid" ] && import -window root "$scratch/failure-display.png" 2>/dev/null
   xsession_fail "$program $scenario" "$scratch" "$@"
 }
+# A second instance of the program, when a scenario starts one.
+second_pid=""
 # A run may leave a directory it made unwritable behind.
-trap 'chmod -R u+w "$scratch" 2>/dev/null; xsession_stop' EXIT
+trap 'chmod -R u+w "$scratch" 2>/dev/null; [ -n "$second_pid" ] && kill "$second_pid" 2>/dev/null; xsession_stop' EXIT
 
 table_load "$table" "$program"
 scenario_row=$(table_scenario "$scenario") || fail "no such scenario in $table"
@@ -207,25 +209,125 @@ bad_config_scenario() {
   done
 }
 
+# A working directory removed while the program runs: the screenshot cannot be
+# made there.
 unwritable_screenshot_scenario() {
-  mkdir "$scratch/screenshot_1.png"
-  start
-  local win
+  local dir=$scratch/gone win
+  mkdir "$dir"
+  cp "$scratch/plugins.cfg" "$scratch/ogre.cfg" "$scratch/resources.cfg" "$dir/"
+  start_display
+  xsession_start_program "$dir" "$exe" "$scratch/stdout" "$scratch/stderr"
   win=$(render_window)
+  rm -rf "$dir"
   xsession_press_until "$win" Print "$STEP" xsession_program_gone
   expect_exit 1
-  expect_report "screenshot_1.png"
+  expect_report "cannot write the screenshot 'screenshot_1.png': No such file or directory"
 }
 
-# A full disk: the screenshot cannot be written whole.
+# A full disk, as a file size limit makes it: the screenshot cannot be written
+# whole. (The limit's signal ignored, as a write to a full disk raises none.)
 full_disk_screenshot_scenario() {
-  ln -s /dev/full "$scratch/screenshot_1.png"
-  start
+  start_display
+  (cd "$scratch" && trap '' XFSZ && ulimit -f 16 && exec "$exe") >"$scratch/stdout" 2>"$scratch/stderr" &
+  xsession_program_pid=$!
   local win
   win=$(render_window)
   xsession_press_until "$win" Print "$STEP" xsession_program_gone
   expect_exit 1
-  expect_report "cannot write the screenshot 'screenshot_1.png'"
+  expect_report "cannot write the screenshot 'screenshot_1.png': File too large after 16384 of"
+}
+
+# Prints the numbers of the complete screenshots above $1 whose picture measures $2.
+screenshots_above() {
+  local n=$(($1 + 1)) file
+  while file=$scratch/screenshot_$n.png; xsession_name_taken "$file"; do
+    xsession_png_complete "$file" && [ "$(identify -format '%wx%h' "$file" 2>/dev/null)" = "$2" ] && echo "$n"
+    n=$((n + 1))
+  done
+}
+
+# Names that something holds already (an earlier run's screenshot, a link to a
+# file, a link to nothing) are left as they are: the screenshot takes the next
+# free one. Then a second instance in the same folder, with a smaller window, and
+# Print Screen in both windows at once: each keeps its screenshot.
+screenshot_names_scenario() {
+  printf 'an earlier run' >"$scratch/screenshot_1.png"
+  printf 'not a screenshot' >"$scratch/kept"
+  ln -s kept "$scratch/screenshot_2.png"
+  ln -s nowhere "$scratch/screenshot_3.png"
+  start
+  local first second last deadline big small
+  first=$(render_window)
+  xsession_press_until "$first" Print "$STEP" xsession_png_complete "$scratch/screenshot_4.png" ||
+    fail "Print Screen wrote no screenshot_4.png"
+  check_screenshot "$scratch/screenshot_4.png" 800 600
+  [ "$(cat "$scratch/screenshot_1.png")" = 'an earlier run' ] || fail "the earlier screenshot_1.png was written over"
+  [ -L "$scratch/screenshot_2.png" ] && [ "$(cat "$scratch/kept")" = 'not a screenshot' ] ||
+    fail "the link screenshot_2.png, or the file it names, was written"
+  [ -L "$scratch/screenshot_3.png" ] && [ ! -e "$scratch/nowhere" ] ||
+    fail "the link screenshot_3.png was written through"
+
+  sleep 0.6  # a held key repeats after 0.5 s: wait for what it may still write
+  last=$(xsession_screenshot_count "$scratch")
+  sed -i 's/^Video Mode=.*/Video Mode=640 x 480/' "$scratch/ogre.cfg"
+  (cd "$scratch" && exec "$exe") >"$scratch/stdout-2" 2>"$scratch/stderr-2" &
+  second_pid=$!
+  deadline=$((SECONDS + START))
+  until second=$(xdotool search --onlyvisible --name "^$XSESSION_TITLE\$" 2>/dev/null | grep -vx "$first" | head -n1) &&
+    [ -n "$second" ]; do
+    kill -0 "$second_pid" 2>/dev/null || fail "the second instance ended before its window showed"
+    [ "$SECONDS" -ge "$deadline" ] && fail "the second instance opened no window"
+    sleep 0.1
+  done
+  # Each hold is shorter than the key's repeat, so that each window saves at most
+  # one screenshot per hold; until both have saved one.
+  deadline=$((SECONDS + STEP))
+  while :; do
+    xdotool keydown --window "$first" Print keydown --window "$second" Print 2>/dev/null
+    sleep 0.3
+    xdotool keyup --window "$first" Print keyup --window "$second" Print 2>/dev/null
+    sleep 0.5
+    big=$(screenshots_above "$last" 800x600 | head -n1)
+    small=$(screenshots_above "$last" 640x480 | head -n1)
+    [ -n "$big" ] && [ -n "$small" ] && break
+    [ "$SECONDS" -ge "$deadline" ] && fail "Print Screen in both windows: no screenshot of each after screenshot_$last.png"
+  done
+  check_screenshot "$scratch/screenshot_$big.png" 800 600
+  check_screenshot "$scratch/screenshot_$small.png" 640 480
+
+  xsession_press_until "$second" Escape "$STEP" eval '! kill -0 "$second_pid" 2>/dev/null'
+  local code=0
+  wait "$second_pid" || code=$?
+  second_pid=""
+  [ "$code" = 0 ] || fail "the second instance ended with $code"
+  xsession_press_until "$first" Escape "$STEP" xsession_program_gone
+  expect_exit 0
+}
+
+# Started from another folder than its working directory: an empty one, then
+# one without "plugins.cfg", then one without "resources.cfg". The report names
+# what is missing, the folder and where the program starts from, exit 1, and
+# nothing is written into the folder.
+wrong_folder_scenario() {
+  local dir=$scratch/elsewhere missing before
+  for missing in both plugins.cfg resources.cfg; do
+    rm -rf "$dir"
+    mkdir "$dir"
+    if [ $missing != both ]; then
+      cp "$scratch/plugins.cfg" "$scratch/ogre.cfg" "$scratch/resources.cfg" "$dir/"
+      rm "$dir/$missing"
+    fi
+    before=$(ls -A "$dir")
+    xsession_start_program "$dir" "$exe" "$scratch/stdout" "$scratch/stderr"
+    expect_exit 1
+    case $missing in
+      both) expect_report "'plugins.cfg' and 'resources.cfg' not found in the folder" ;;
+      *) expect_report "'$missing' not found in the folder" ;;
+    esac
+    expect_report "in the folder '$(cd "$dir" && pwd -P)', where the program was started: each program starts from its working directory"
+    expect_report "(scripts/run <program> starts it there)"
+    [ "$(ls -A "$dir")" = "$before" ] || fail "the program wrote into the folder it was started in ($missing missing)"
+  done
 }
 
 # A "plugins.cfg" that loads no render system, and an "ogre.cfg" that names one
@@ -365,6 +467,8 @@ case $kind in
   bad-config) bad_config_scenario ;;
   unwritable-screenshot) unwritable_screenshot_scenario ;;
   full-disk-screenshot) full_disk_screenshot_scenario ;;
+  screenshot-names) screenshot_names_scenario ;;
+  wrong-folder) wrong_folder_scenario ;;
   render-system) render_system_scenario ;;
   video-mode) video_mode_scenario ;;
   unwritable-log) unwritable_log_scenario ;;

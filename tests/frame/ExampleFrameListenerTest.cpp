@@ -325,10 +325,13 @@ class ScreenshotTest : public FrameListenerTest {
 protected:
     ScreenshotTest() : temp("shots-cut") {}
 
-    std::string screenshotFailure()
+    // Print Screen in the folder (the test's own unless named), which is removed
+    // first when asked, as a working directory may be while the program runs.
+    std::string screenshotFailure(const std::filesystem::path& folder = {}, bool removeFolder = false)
     {
         const std::filesystem::path before = std::filesystem::current_path();
-        std::filesystem::current_path(temp.path());
+        std::filesystem::current_path(folder.empty() ? temp.path() : folder);
+        if (removeFolder) std::filesystem::remove(folder);
         keyboard.press(OIS::KC_SYSRQ);
         std::string description;
         try {
@@ -371,31 +374,67 @@ TEST_F(ScreenshotTest, ScreenshotIsTheWindowsPicture)
     EXPECT_EQ(listener->mDebugText, "Saved: screenshot_1.png");
 }
 
-// The error leaves the listener for the entry's report, which must say which
-// file: one that cannot be made, a full device that takes nothing, a FIFO that
-// nobody reads and that would be waited on for good.
-TEST_F(ScreenshotTest, UnwritableScreenshotIsAnOgreErrorNamingTheFile)
+// Whatever holds the name already (an earlier run's screenshot, a link, whose
+// target is never written through, a directory, a FIFO) is left as it is: the
+// screenshot goes to the next free name, and the debug text names that file.
+TEST_F(ScreenshotTest, NameThatIsTakenIsLeftAndTheNextOneWritten)
 {
+    const std::filesystem::path target = temp.path() / "target";
     const struct {
         const char* what;
-        void (*make)(const std::filesystem::path&);
-        int error;
+        void (*make)(const std::filesystem::path& shot, const std::filesystem::path& target);
     } cases[] = {
-        {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directories(p); }, EISDIR},
-        {"/dev/full", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/full", p); }, ENOSPC},
-        {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, ENXIO},
+        {"an earlier screenshot",
+         [](const std::filesystem::path& p, const std::filesystem::path&) { std::ofstream(p) << "earlier"; }},
+        {"a link to a file",
+         [](const std::filesystem::path& p, const std::filesystem::path& t) {
+             std::ofstream(t) << "earlier";
+             std::filesystem::create_symlink(t, p);
+         }},
+        {"a link to nothing",
+         [](const std::filesystem::path& p, const std::filesystem::path& t) { std::filesystem::create_symlink(t, p); }},
+        {"a directory",
+         [](const std::filesystem::path& p, const std::filesystem::path&) { std::filesystem::create_directories(p); }},
+        {"a FIFO", [](const std::filesystem::path& p, const std::filesystem::path&) { ::mkfifo(p.c_str(), 0600); }},
+    };
+    auto read = [](const std::filesystem::path& path) {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), {});
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(shot());
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) std::filesystem::remove_all(entry);
         listener->mScreenshotCount = 0;
-        c.make(shot());
-        const std::string description = screenshotFailure();
-        EXPECT_NE(description.find("cannot write the screenshot 'screenshot_1.png'"), std::string::npos)
-            << description;
-        EXPECT_NE(description.find(std::strerror(c.error)), std::string::npos) << description;
-        EXPECT_NE(listener->mDebugText, "Saved: screenshot_1.png");
+        listener->mToggleDelay = 0;
+        c.make(shot(), target);
+        const std::filesystem::file_type taken = std::filesystem::symlink_status(shot()).type();
+        const bool targetWas = std::filesystem::exists(target);
+        // Through a link: its target's.
+        const std::string earlier = std::filesystem::is_regular_file(shot()) ? read(shot()) : "";
+
+        EXPECT_EQ(screenshotFailure(), "");
+        EXPECT_EQ(listener->mDebugText, "Saved: screenshot_2.png");
+        EXPECT_GT(std::filesystem::file_size(temp.path() / "screenshot_2.png"), 1000u);
+        EXPECT_EQ(std::filesystem::symlink_status(shot()).type(), taken);
+        EXPECT_EQ(std::filesystem::exists(target), targetWas);
+        if (!earlier.empty()) {
+            EXPECT_EQ(read(shot()), earlier);
+        }
     }
+}
+
+// The error leaves the listener for the entry's report, which must say which
+// file: one that cannot be made, here in a working directory removed while the
+// program runs.
+TEST_F(ScreenshotTest, UnwritableScreenshotIsAnOgreErrorNamingTheFile)
+{
+    const std::filesystem::path gone = temp.path() / "gone";
+    std::filesystem::create_directories(gone);
+    const std::string description = screenshotFailure(gone, true);
+    EXPECT_NE(description.find("cannot write the screenshot 'screenshot_1.png': " + std::string(std::strerror(ENOENT))),
+              std::string::npos)
+        << description;
+    EXPECT_EQ(listener->mDebugText, "");
 }
 
 // A file size limit cuts the screenshot off after its first bytes, as a disk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/hydrax/CfgFileManager.h"
 #include "platform/hydrax/Hydrax.h"
@@ -312,14 +313,18 @@ void ProjectedGrid::saveCfg(Ogre::String& data)
 bool ProjectedGrid::loadCfg(Ogre::ConfigFile& config)
 {
     if (!Module::loadCfg(config)) return false;
+    const float largest = std::numeric_limits<float>::max();
     Options o;
-    o.Complexity = CfgFileManager::_getIntValue(config, "PG_Complexity", mOptions.Complexity);
-    o.WaveLength = CfgFileManager::_getFloatValue(config, "PG_WaveLength", mOptions.WaveLength);
-    o.ChoppyStrength = CfgFileManager::_getFloatValue(config, "PG_ChoppyStrength", mOptions.ChoppyStrength);
+    o.Complexity = CfgFileManager::_getIntValue(config, "PG_Complexity", mOptions.Complexity, Mesh::MIN_COMPLEXITY,
+                                                MAX_CONFIGURED_COMPLEXITY);
+    o.WaveLength = CfgFileManager::_getFloatValue(config, "PG_WaveLength", mOptions.WaveLength,
+                                                  MIN_CONFIGURED_WAVE_LENGTH, largest);
+    o.ChoppyStrength = CfgFileManager::_getFloatValue(config, "PG_ChoppyStrength", mOptions.ChoppyStrength, 0.0f,
+                                                      MAX_CONFIGURED_CHOPPY_STRENGTH);
     o.Smooth = CfgFileManager::_getBoolValue(config, "PG_Smooth", mOptions.Smooth);
     o.Freeze = CfgFileManager::_getBoolValue(config, "PG_Freeze", mOptions.Freeze);
     o.ChoppyWaves = CfgFileManager::_getBoolValue(config, "PG_ChoppyWaves", mOptions.ChoppyWaves);
-    o.Height = CfgFileManager::_getFloatValue(config, "PG_Height", mOptions.Height);
+    o.Height = CfgFileManager::_getFloatValue(config, "PG_Height", mOptions.Height, 0.0f, MAX_CONFIGURED_HEIGHT);
     return setOptions(o);
 }
 

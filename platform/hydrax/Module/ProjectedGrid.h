@@ -53,6 +53,19 @@ public:
         }
     };
 
+    // The ranges a configuration file may set. Beyond them the sea's frames
+    // crawl (waves taller than 50 units, or gathered by more than 200 percent,
+    // rise towards the demo's camera and cover the window many times over: 100
+    // units gathered by 1000 percent draw eight times slower; a grid above 384
+    // vertices a side costs more than twice the demo's 264), the mesh's bounds
+    // overflow (Ogre then stops on its bounds assertion) or, for waves shorter
+    // than a tenth of a unit, the noise's lattice runs out of range. A value
+    // outside its range is logged and the one in force kept.
+    static const int MAX_CONFIGURED_COMPLEXITY = 384;
+    static constexpr float MIN_CONFIGURED_WAVE_LENGTH = 0.1f;
+    static constexpr float MAX_CONFIGURED_HEIGHT = 50.0f;
+    static constexpr float MAX_CONFIGURED_CHOPPY_STRENGTH = 200.0f;
+
     ProjectedGrid(Hydrax* hydrax, Noise::Noise* noise, const Ogre::Plane& basePlane,
                   const MaterialManager::NormalMode& normalMode, const Options& options);
     ~ProjectedGrid() override;

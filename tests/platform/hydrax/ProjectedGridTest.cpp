@@ -167,13 +167,67 @@ TEST(ProjectedGrid, Configuration)
     EXPECT_EQ(sea.grid->getVertices().size(), 6u * 24 * 24);
 
     testsupport::LogCapture log;
-    Ogre::ConfigFile bad;
-    testsupport::loadConfig(bad, "PG_WaveLength=0\n");
-    EXPECT_FALSE(sea.grid->loadCfg(bad));
     EXPECT_FALSE(sea.grid->setOptions(ProjectedGrid::Options(1, 35.0f, 50.0f, false, false, true, 3.75f)));
+    EXPECT_FALSE(sea.grid->setOptions(ProjectedGrid::Options(24, 0.0f, 50.0f, false, false, true, 3.75f)));
     EXPECT_FALSE(sea.grid->setOptions(ProjectedGrid::Options(24, 35.0f, -1.0f, false, false, true, 3.75f)));
     EXPECT_EQ(log.countStartingWith("[Hydrax] ProjectedGridVertex options refused"), 3);
     EXPECT_EQ(sea.grid->getOptions().WaveLength, 35.0f);
+}
+
+// A setting of the file outside its range is logged and the one in force kept,
+// each on its own: waves so high that the mesh's bounds overflow (Ogre stopped
+// on them) or that make the frames crawl, a grid too fine to draw in time, waves
+// shorter than the noise's lattice reaches. The sea then still has bounds.
+TEST(ProjectedGrid, ConfiguredSettingsOutOfRangeAreLoggedAndTheOnesInForceKept)
+{
+    struct Case {
+        const char* line;
+        const char* log;  // "" when the value is taken
+    };
+    const Case cases[] = {
+        {"PG_Height=3e38", "The value '3e38' of PG_Height lies outside 0 to 50; it is ignored."},
+        {"PG_Height=1e6", "The value '1e6' of PG_Height lies outside 0 to 50; it is ignored."},
+        {"PG_Height=-0.5", "The value '-0.5' of PG_Height lies outside 0 to 50; it is ignored."},
+        {"PG_Height=50", ""},
+        {"PG_Height=0", ""},
+        {"PG_ChoppyStrength=1e36", "The value '1e36' of PG_ChoppyStrength lies outside 0 to 200; it is ignored."},
+        {"PG_ChoppyStrength=200.5", "The value '200.5' of PG_ChoppyStrength lies outside 0 to 200; it is ignored."},
+        {"PG_ChoppyStrength=200", ""},
+        {"PG_WaveLength=0", "The value '0' of PG_WaveLength lies outside 0.1 to 3.40282e+38; it is ignored."},
+        {"PG_WaveLength=1e-30", "The value '1e-30' of PG_WaveLength lies outside 0.1 to 3.40282e+38; it is ignored."},
+        {"PG_WaveLength=0.1", ""},
+        {"PG_WaveLength=5000", ""},
+        {"PG_Complexity=1", "The value '1' of PG_Complexity lies outside 2 to 384; it is ignored."},
+        {"PG_Complexity=2048", "The value '2048' of PG_Complexity lies outside 2 to 384; it is ignored."},
+        {"PG_Complexity=384", ""},
+    };
+    const ProjectedGrid::Options small(16, 35.0f, 50.0f, false, false, true, 3.75f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Sea sea(small);
+        Ogre::ConfigFile config;
+        testsupport::loadConfig(config, std::string(c.line) + "\nPG_Smooth=true\n");
+        testsupport::LogCapture log;
+        EXPECT_TRUE(sea.grid->loadCfg(config));
+        EXPECT_TRUE(sea.grid->getOptions().Smooth) << "the other settings are taken";
+        const ProjectedGrid::Options& o = sea.grid->getOptions();
+        Ogre::String text;
+        sea.grid->saveCfg(text);
+        if (*c.log) {
+            EXPECT_TRUE(log.contains(std::string("[Hydrax] ") + c.log)) << (log.lines.empty() ? "" : log.lines[0]);
+            EXPECT_EQ(o.Height, small.Height);
+            EXPECT_EQ(o.ChoppyStrength, small.ChoppyStrength);
+            EXPECT_EQ(o.WaveLength, small.WaveLength);
+            EXPECT_EQ(o.Complexity, small.Complexity);
+        } else {
+            EXPECT_EQ(log.countStartingWith("[Hydrax] The value"), 0);
+            EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
+        }
+        sea.layer.hydrax->update(1.0f / 60);
+        const Ogre::AxisAlignedBox& bounds = sea.layer.hydrax->getMesh()->getEntity()->getMesh()->getBounds();
+        EXPECT_TRUE(bounds.isFinite());
+        EXPECT_LT(bounds.getSize().y, 2.0f * ProjectedGrid::MAX_CONFIGURED_HEIGHT * 1.01f);
+    }
 }
 
 // Normals from a normal map: positions only, the noise's maps registered (a

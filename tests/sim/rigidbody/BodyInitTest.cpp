@@ -8,6 +8,7 @@
 
 #include "Bodies.h"
 #include "Meshes.h"
+#include "Refusal.h"
 #include "sim/rigidbody/MeshTree.h"
 #include "sim/rigidbody/RigidBody.h"
 #include "sim/rigidbody/Simulator.h"
@@ -105,16 +106,7 @@ namespace {
 const float nan = std::numeric_limits<float>::quiet_NaN();
 const float inf = std::numeric_limits<float>::infinity();
 
-// The message of the std::invalid_argument the call throws, or "" when it throws none.
-std::string refusal(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_support::refusal;
 
 TEST(BodyInit, BadMassesAndSizesAreRefusedNamingTheValue)
 {
@@ -156,6 +148,20 @@ TEST(BodyInit, BadMassesAndSizesAreRefusedNamingTheValue)
         {"box at the reach", [] { BoxBody b; initBox(&b, 1, 2e6f, 2e6f, 2e6f); }, ""},
         {"heavy box at the reach", [] { BoxBody b; initBox(&b, 1e30f, 2e6f, 1, 1); },
          "box: mass and size give an inertia of inf"},
+        // Its inertia is a float, but the determinant of it underflows when the
+        // inverse rounds it to one.
+        {"box of mass 1e-6 and edge 1e-4", [] { BoxBody b; initBox(&b, 1e-6f, 1e-4f, 1e-4f, 1e-4f); },
+         "box: mass and size give an inertia of 1.66667e-15 whose inverse inf is beyond the float range"},
+        {"box of mass 1e-6 and edge 1e-2", [] { BoxBody b; initBox(&b, 1e-6f, 1e-2f, 1e-2f, 1e-2f); }, ""},
+        {"plane of zero normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 0, 0}, 1}); },
+         "plane: normal (0, 0, 0) is zero"},
+        {"plane of a NaN normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, nan, 1}, 1}); },
+         "plane: normal (0, nan, 1) is not finite"},
+        {"plane of an infinite normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{-inf, 0, 0}, 1}); },
+         "plane: normal (-inf, 0, 0) is not finite"},
+        {"plane of an infinite offset", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 1, 0}, inf}); },
+         "plane: offset d inf is not finite"},
+        {"plane of a tiny normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 1e-30f, 0}, 1}); }, ""},
         {"movable mesh of mass NaN", mesh(nan, true), "mesh: mass nan"},
         {"static mesh of mass -4", mesh(-4, false), "mesh: mass -4"},
         {"static mesh of mass 4", mesh(4, false), ""},
@@ -237,6 +243,20 @@ TEST(BodyInit, SimulatorRefusesBadBodiesItIsHanded)
              return b;
          },
          "mesh: no mesh tree"},
+        {"box whose inverse inertia became infinite",
+         [&] {
+             RigidBody* b = store.box(Vector3{0, 1, 0}, Vector3{1, 1, 1});
+             b->inverseInertia[1][1] = inf;
+             return b;
+         },
+         "box: mass and size give an inertia of 0.166667 whose inverse inf is beyond"},
+        {"plane whose normal became zero",
+         [&] {
+             PlaneBody* b = store.plane(Vector3{0, 1, 0}, 0.0f);
+             b->plane.normal = Vector3::zero();
+             return b;
+         },
+         "plane: normal (0, 0, 0) is zero"},
         {"plane", [&] { return store.plane(Vector3{0, 1, 0}, 0.0f); }, ""},
         {"static box",
          [&] {

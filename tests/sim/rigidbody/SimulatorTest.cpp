@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Bodies.h"
 #include "Meshes.h"
+#include "Refusal.h"
 
 using namespace physics;
 using namespace physics::rigidbody;
@@ -391,6 +395,86 @@ TEST(Simulator, TouchingStaticBodiesStayPutAndCarryTheirLoad)
             EXPECT_TRUE(std::isfinite(statics[k]->linearMomentum.y));
         }
         EXPECT_GT(load->position.y, 0.2f);  // still on top, not through the floor
+    }
+}
+
+using testing_support::refusal;
+
+// A step that would make every body not a number for good, or that no caller
+// means, is refused before anything moves; the programs' steps, and one of 0,
+// are taken.
+TEST(Simulator, StepsItCannotTakeAreRefusedAndChangeNothing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float t0, t1;
+        const char* message;  // "" when the step is taken
+    };
+    const Case cases[] = {
+        {0.0f, nan, "simulator: the step from 0 to nan (nan s) is not finite"},
+        {inf, 1.0f, "simulator: the step from inf to 1 (-inf s) is not finite"},
+        {0.0f, inf, "simulator: the step from 0 to inf (inf s) is not finite"},
+        {-3e38f, 3e38f, "simulator: the step from -3.00000001e+38 to 3.00000001e+38 (inf s) is not finite"},
+        {1.0f, 0.5f, "simulator: the step from 1 to 0.5 (-0.5 s) is negative"},
+        {0.0f, std::nextafter(MAX_STEP, 2.0f), "simulator: the step from 0 to 1.00000012 (1.00000012 s) is longer than 1 s"},
+        {5.0f, 3600.0f, "simulator: the step from 5 to 3600 (3595 s) is longer than 1 s"},
+        {0.0f, MAX_STEP, ""},
+        {2.0f, 2.0f, ""},
+        {10.0f, 10.0f + 1.0f / 60.0f, ""},
+        {1e6f, 1e6f + 1.0f / 60.0f, ""},  // the clock's rounding after days of running
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.t0 << " to " << c.t1);
+        Sim sim;
+        BodyStore store;
+        SphereBody* ball = store.sphere(Vector3{0, 5, 0}, 0.5f);
+        sim.addBody(ball);
+        sim.commitBodies();
+        const std::string message = refusal([&] { sim.simulate(c.t0, c.t1); });
+        if (*c.message == 0) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(sim.mStepCount, 1);
+            EXPECT_TRUE(std::isfinite(ball->linearMomentum.y));
+        } else {
+            EXPECT_EQ(message, c.message);
+            EXPECT_EQ(sim.mStepCount, 0);
+            EXPECT_EQ(ball->linearMomentum.y, 0.0f);
+        }
+        if (c.t0 == c.t1) {
+            EXPECT_EQ(ball->linearMomentum.y, 0.0f);  // a step of 0 changes nothing
+        }
+        EXPECT_EQ(ball->position.y, 5.0f);
+    }
+}
+
+// Held twice, a body collides with itself: a second hand-over, before or after
+// the commit, is refused and leaves both lists as they were.
+TEST(Simulator, BodyHandedOverTwiceIsRefused)
+{
+    BodyStore store;
+    SphereBody* a = store.sphere(Vector3{0, 0, 0}, 1);
+    SphereBody* b = store.sphere(Vector3{5, 0, 0}, 1);
+    {
+        Sim sim;
+        sim.addBody(a);
+        sim.addBody(b);
+        EXPECT_EQ(refusal([&] { sim.addBody(b); }),
+                  "simulator: the body is already held, as pending body 1; handed over twice it would collide "
+                  "with itself");
+        EXPECT_EQ(sim.mPendingBodies.size(), 2u);
+    }
+    {
+        Sim sim;
+        sim.addBody(a);
+        sim.addBody(b);
+        sim.commitBodies();
+        EXPECT_EQ(refusal([&] { sim.addBody(a); }).find("simulator: the body is already held, as active body 0"), 0u);
+        EXPECT_TRUE(sim.mPendingBodies.empty());
+        sim.commitBodies();
+        EXPECT_EQ(sim.getNumBodies(), 2u);
+        sim.simulate(0.0f, kStep);
+        EXPECT_EQ(sim.getNumContacts(), 0u);
     }
 }
 

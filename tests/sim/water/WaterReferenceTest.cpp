@@ -79,7 +79,7 @@ std::unique_ptr<WaterSimulator> makeWater(const FlowCase& c, flow::Passes passes
 TEST(WaterAgainstReference, FlowStepsMatchBitForBit)
 {
     // The programs' grids, small grids whose rows end inside a run of four cells
-    // (and grids without interior), fast flows that trace back several cells and
+    // (down to the smallest, 3), fast flows that trace back several cells and
     // past the edges, and a lake with shores that dry and wet.
     const FlowCase cases[] = {
         {"lake 65", 65, 50.0f, 0.0f, 1.0f / 60.0f, true, 0.0f, 150},
@@ -93,7 +93,6 @@ TEST(WaterAgainstReference, FlowStepsMatchBitForBit)
         {"rough 5", 5, 4.0f, 0.5f, 0.5f, false, 4.0f, 100},
         {"rough 4", 4, 3.0f, 0.5f, 0.5f, false, 4.0f, 100},
         {"rough 3", 3, 2.0f, 0.5f, 0.5f, false, 4.0f, 50},
-        {"none 2", 2, 2.0f, 0.5f, 0.5f, false, 4.0f, 5},
     };
     forEachPassKind([&](flow::Passes passes) {
         for (const FlowCase& c : cases) {

@@ -91,9 +91,45 @@ TEST(WaterConstruction, NullGroundIsFlatAtZeroAndTheFirstStepDriesTheBorder)
     EXPECT_EQ(dry.mMaxSurface, 0.0f);
 }
 
-TEST(WaterConstruction, NegativeSizeIsAFailedAllocation)
+// A domain whose cells have no float spacing makes every cell not a number after
+// one step; a grid without interior, or larger than can be allocated, fails
+// deep inside. Each is refused, naming the value, before anything is made.
+TEST(WaterConstruction, DomainsTheFlowCannotRunOnAreRefused)
 {
-    EXPECT_THROW(WaterSimulator(nullptr, 50.0f, 1.0f, -5), std::bad_array_new_length);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float size;
+        int n;
+        const char* message;  // "" when the water is made
+    };
+    const Case cases[] = {
+        {0.0f, 65, "water: domain size 0 is not a finite positive number"},
+        {-50.0f, 65, "water: domain size -50 is not a finite positive number"},
+        {nan, 65, "water: domain size nan is not a finite positive number"},
+        {inf, 65, "water: domain size inf is not a finite positive number"},
+        {1e-37f, 65, "water: domain size 1e-37 gives cells too small for their inverse to be a float"},
+        {50.0f, 2, "water: 2 cells a side is not between 3 and 4097"},
+        {50.0f, 0, "water: 0 cells a side is not between 3 and 4097"},
+        {50.0f, -5, "water: -5 cells a side is not between 3 and 4097"},
+        {50.0f, 4098, "water: 4098 cells a side is not between 3 and 4097"},
+        {50.0f, std::numeric_limits<int>::max(), "water: 2147483647 cells a side is not between 3 and 4097"},
+        {50.0f, 3, ""},
+        {1e-30f, 65, ""},
+        {3e38f, 65, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " over " << c.n);
+        std::string message;
+        try {
+            WaterSimulator w(nullptr, c.size, 1.0f, c.n);
+            w.step(1.0f / 60.0f);
+            EXPECT_TRUE(std::isfinite(w.mSurface(1, 1)));
+        } catch (const std::invalid_argument& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
 }
 
 TEST(WaterStep, WaterAtRestOnFlatGroundStaysExactlyAtRest)
@@ -527,23 +563,19 @@ TEST(WaterRandomDrop, LineLeavesAtOnce)
     EXPECT_EQ(std::string(text, got > 0 ? std::size_t(got) : 0), "add random drop at 0 / 64\n");
 }
 
-TEST(WaterSmallGrids, NoInteriorIsSafe)
+// One interior cell: drops, cell changes and samples stay inside the grid.
+TEST(WaterSmallGrids, SmallestGridIsSafe)
 {
-    for (int n : {0, 1, 2, 3}) {
-        SCOPED_TRACE(n);
-        WaterSimulator w(nullptr, 10.0f, 1.0f, n);
-        w.addDepth(0, 0, 1.0f);
-        w.addDepth(1, 1, 1.0f);
-        draws = {32767, 32767, 32767, 32767};
-        testing::internal::CaptureStdout();
-        w.addRandomDrop(nextDraw);
-        testing::internal::GetCapturedStdout();
-        for (int i = 0; i < 3; ++i) w.step(1.0f / 60.0f);
-        w.interpolate(w.mSurface, 5.0f, -5.0f);
-        if (n == 3) {
-            EXPECT_TRUE(holdsStepInvariants(w));
-        }
-    }
+    WaterSimulator w(nullptr, 10.0f, 1.0f, 3);
+    w.addDepth(0, 0, 1.0f);
+    w.addDepth(1, 1, 1.0f);
+    draws = {32767, 32767, 32767, 32767};
+    testing::internal::CaptureStdout();
+    w.addRandomDrop(nextDraw);
+    testing::internal::GetCapturedStdout();
+    for (int i = 0; i < 3; ++i) w.step(1.0f / 60.0f);
+    w.interpolate(w.mSurface, 5.0f, -5.0f);
+    EXPECT_TRUE(holdsStepInvariants(w));
 }
 
 // The scheme does not conserve water exactly: the lake gains a little where a wet
