@@ -219,6 +219,83 @@ TEST(MeshCulling, FlatPatchesNearlyInOnePlane)
     EXPECT_GT(touching, poses / 4);
 }
 
+TEST(MeshCulling, GridsLyingOnEachOther)
+{
+    FullWalkComparison sameAsFullWalk;
+    // A grid of 512 triangles on a copy of itself a quarter cell off, the way a
+    // flat mesh comes to rest on another: level to the last bit or tilted by
+    // 1e-7 to 1e-3, at heights within, at and beyond the distance the triangle
+    // test's plane-value snap reaches (some 2e-4 here). Nearly every triangle pair
+    // lies in one plane as far as the test can tell, and it reports crossings
+    // between triangles that are far apart.
+    MeshStore meshes;
+    const float cell = 2.0f / 16;
+    TriangleMeshBody* lower = meshes.body(floorMesh(1.0f, 16), Vector3{0, 0, 0});
+    TriangleMeshBody* upper = meshes.body(floorMesh(1.0f, 16), Vector3{0, 0, 0}, true);
+    const double snap = 1e-6 / (double(cell) * cell);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1), turn(-3, 3);
+    const float tilts[] = {0, 1e-7f, 1e-5f, 1e-4f, 1e-3f};
+    const float heights[] = {0, 0.5f, 0.99f, 1.01f, 3};
+    int touching = 0, poses = 0;
+    for (float tilt : tilts)
+        for (float height : heights)
+            for (int k = 0; k < 8 / POSE_SHARE + 1; ++k, ++poses) {
+                const float yaw = turn(random);
+                const float c = std::cos(yaw), s = std::sin(yaw), ct = std::cos(tilt), st = std::sin(tilt);
+                upper->rotation = tilt == 0 ? Matrix3::identity()
+                                            : Matrix3{{{c * c + s * s * ct, -s * st, c * s * (1 - ct)},
+                                                       {s * st, ct, -c * st},
+                                                       {c * s * (1 - ct), c * st, s * s + c * c * ct}}};
+                const float sign = unit(random) < 0.5f ? -1.0f : 1.0f;
+                upper->position = Vector3{cell * (0.25f + unit(random) * 0.01f), sign * height * float(snap),
+                                          cell * (0.25f + unit(random) * 0.01f)};
+                std::size_t count = 0;
+                ASSERT_TRUE(sameAsFullWalk(lower, upper, &count)) << "tilt " << tilt << ", height " << height;
+                ASSERT_TRUE(sameAsFullWalk(upper, lower)) << "tilt " << tilt << ", height " << height;
+                touching += count > 0;
+            }
+    EXPECT_GT(touching, poses / 2);
+}
+
+TEST(MeshCulling, RepeatedTrianglesOnACopy)
+{
+    FullWalkComparison sameAsFullWalk;
+    // Runs of one triangle repeated, of the same three points under other
+    // indices, and of triangles that differ from the first in one coordinate's
+    // last bit, lying on a copy of the mesh, level or turned a little: every
+    // repetition must add what the first of its run adds, nothing.
+    MeshData model;
+    const Vector3 a{-0.5f, 0, -0.5f}, b{-0.5f, 0, 0.5f}, c{0.5f, 0, 0.5f};
+    const int first = model.addVertex(a), second = model.addVertex(b), third = model.addVertex(c);
+    for (int i = 0; i < 30; ++i) {
+        model.addTriangle(first, second, third);
+        model.addTriangle(a, b, c);
+        model.addTriangle(Vector3{std::nextafter(a.x, 1.0f), a.y, a.z}, b, c);
+        model.addTriangle(c, a, b);  // the same points in another order
+    }
+    MeshStore meshes;
+    TriangleMeshBody* lower = meshes.body(model, Vector3{0, 0, 0});
+    TriangleMeshBody* upper = meshes.body(model, Vector3{0, 0, 0}, true);
+    const auto& summaries = lower->meshTree->triangleSummaries;
+    // Each run's first triangle in a leaf stays; the points under other indices
+    // repeat the first run's.
+    EXPECT_GE(std::count_if(summaries.begin(), summaries.end(), [](const TriangleSummary& t) { return t.shadowed; }),
+              100);
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> small(-0.02f, 0.02f);
+    for (int pose = 0; pose < 20; ++pose) {
+        upper->rotation = pose == 0 ? Matrix3::identity() : Matrix3::makeRotationX(small(random));
+        upper->position = pose == 0 ? Vector3{0, 0, 0} : Vector3{small(random), small(random) * 0.01f, small(random)};
+        std::size_t count = 0;
+        ASSERT_TRUE(sameAsFullWalk(lower, upper, &count)) << "pose " << pose;
+        ASSERT_TRUE(sameAsFullWalk(upper, lower)) << "pose " << pose;
+        if (pose == 0) {
+            EXPECT_GT(count, 0u);
+        }
+    }
+}
+
 TEST(MeshCulling, KeepsACrossingReportedForNearlyCoplanarTrianglesApart)
 {
     FullWalkComparison sameAsFullWalk;
