@@ -303,13 +303,6 @@ WorldBox worldBox(const Vector3* triangle)
 WorldBox worldBox(const WorldBounds& g, const DoubleVector3 (&r)[3], const DoubleVector3& t)
 {
     WorldBox w;
-    if (!g.mesh) {
-        for (int i = 0; i < 3; ++i) {
-            w.lo[i] = g.centre[i] - g.radius;
-            w.hi[i] = g.centre[i] + g.radius;
-        }
-        return w;
-    }
     // The exact image R v + t of the body box is a box about R c + t; the computed
     // vertices lie within vertexError of it, and the double sums here are good to
     // some 1e-16 of their terms.
@@ -374,6 +367,25 @@ bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
     return std::fabs(dot(a.axis, b.axis)) >= cones * COS - conesSin * SIN - 1e-9;
 }
 
+// A group's box and droppable axes, once.
+void project(const WorldBounds& g)
+{
+    if (g.projected) return;
+    if (g.points) {
+        g.extent = worldBox(g.points);  // its drops were known at once
+        g.projected = true;
+        return;
+    }
+    if (g.mesh) {
+        g.extent = worldBox(g, g.mesh->rotation(), g.mesh->translation());
+    } else {
+        const DoubleVector3 r{g.radius, g.radius, g.radius};
+        g.extent = WorldBox{g.centre - r, g.centre + r};
+    }
+    g.drops = droppableAxes(g);
+    g.projected = true;
+}
+
 // The axes on which the boxes lie apart by more than margin.
 AxisSet apartAxes(const WorldBox& a, const WorldBox& b, double margin)
 {
@@ -416,6 +428,8 @@ bool projectionsApart(const WorldBounds& a, const WorldBounds& b, bool interval)
     // The test's comparisons of coordinates round a few times.
     const double margin =
         64 * U * (std::max(a.coordinateBound, b.coordinateBound) + std::max(a.longestEdge, b.longestEdge));
+    project(a);
+    project(b);
     const AxisSet apart = apartAxes(a.extent, b.extent, margin);
     if (!apart || !outlinesApart(apart, a.drops | b.drops)) return false;
     return !interval || (lineAxes(a, b) & ~apart) == 0;

@@ -43,8 +43,8 @@ bool trianglesApart(const WorldBounds& a, const WorldBounds& b);
 // may use cannot meet, however nearly parallel their planes (RoundingBounds.md,
 // "Projections").
 
-// A world triangle's box, exactly; a node's (from its box in body space where
-// known, else its sphere), with what rounding can move its vertices.
+// A world triangle's box, exactly; a node's from its box in body space, with what
+// rounding can move its vertices.
 WorldBox worldBox(const Vector3* triangle);
 WorldBox worldBox(const WorldBounds& node, const DoubleVector3 (&rotation)[3], const DoubleVector3& translation);
 // The axes the coplanar path may drop for a normal within the group's cone.
@@ -84,6 +84,9 @@ public:
     // skipping by distance.
     void search(const MeshInWorld& first, const MeshInWorld& second, double angle);
     bool searched() const { return mSearched; }
+    // Searched, and too many nearly parallel pairs to list: the meshes lie in
+    // nearly one plane over much of their area.
+    bool crowded() const { return mSearched && mOverflow; }
 
     // The angle that unlisted pairs of the two groups are known to reach.
     double leastAngle(const WorldBounds& a, const WorldBounds& b) const;

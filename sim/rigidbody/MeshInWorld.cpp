@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-#include "sim/rigidbody/MeshCulling.h"
 #include "sim/rigidbody/MeshToWorld.h"
 
 namespace physics {
@@ -188,8 +187,9 @@ const WorldTriangle& MeshInWorld::worldTriangle(std::uint32_t t) const
     // NaN fails every comparison, so it never counts as regular.
     b.regular = !mTree->triangleSummaries[t].irregular && normalLength > 0 && normalLength < INF && b.radius < INF &&
                 b.coordinateBound < INF && b.longestEdge > 0;
-    b.extent = worldBox(w.p);
+    b.points = w.p;
     b.drops = 1u << droppedAxis(n);
+    b.projected = false;
     mCache->triangleWalk[t] = mCache->walk;
     return w;
 }
@@ -265,8 +265,7 @@ const WorldBounds& MeshInWorld::nodeBounds(const MeshTreeNode* node) const
     b.mesh = mBounded ? this : nullptr;
     b.box = s.box;
     b.vertexError = g.vertexError + 1e-15 * g.terms;
-    b.extent = worldBox(b, mRotation, mTranslation);
-    b.drops = droppableAxes(b);
+    b.projected = false;
     mCache->nodeWalk[node->index] = mCache->walk;
     return b;
 }

@@ -53,9 +53,12 @@ struct WorldBounds {
     BoundingBox box;
     double vertexError;
     // Where the group's computed vertices lie, and the axes the coplanar path of the
-    // triangle test may drop for their normals (MeshCulling.h).
-    WorldBox extent;
-    AxisSet drops;
+    // triangle test may drop for their normals (MeshCulling.h): a node's are worked
+    // out when first asked for.
+    const Vector3* points = nullptr;  // a triangle's own, for its box
+    mutable bool projected = false;
+    mutable WorldBox extent;
+    mutable AxisSet drops;
 };
 
 // A world triangle as the triangle test will see it, and its bounds from those

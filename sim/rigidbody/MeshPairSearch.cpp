@@ -33,6 +33,10 @@ public:
     TriangleMask meeting(const MeshTreeNode* leaf, const MeshInWorld& leafMesh, TriangleMask mask,
                          const MeshTreeNode* node, const MeshInWorld& nodeMesh);
 
+    // Whether the meshes lie in nearly one plane over much of their area: then
+    // the coordinate tests are worth their cost (MeshCulling.h).
+    bool crowded() const { return mNearParallel.crowded(); }
+
     ContactList* contacts() const { return mContacts; }
     PointIndex* points() const { return mPoints; }
     MeshPairScratch& scratch() const { return mScratch; }
@@ -121,7 +125,7 @@ bool MeshPairWalk::triangleApart(const MeshInWorld& tm, std::uint32_t t, const M
 {
     const WorldTriangle& triangle = tm.worldTriangle(t);
     const WorldBounds& nodeBounds = nm.nodeBounds(node);
-    if (projectionsApart(triangle.bounds, nodeBounds)) return true;
+    if (mNearParallel.crowded() && projectionsApart(triangle.bounds, nodeBounds)) return true;
     return apart(triangle.bounds, tm, t, 1, nodeBounds, nm, nm.tree()->nodeSummaries[node->index].firstTriangle,
                  node->triangleCount);
 }
@@ -130,7 +134,7 @@ bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const Mes
 {
     const WorldBounds& a = pm.nodeBounds(p);
     const WorldBounds& b = qm.nodeBounds(q);
-    if (projectionsApart(a, b)) return true;
+    if (mNearParallel.crowded() && projectionsApart(a, b)) return true;
     return apart(a, pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount, b, qm,
                  qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
 }
@@ -146,13 +150,15 @@ TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& 
 
 // Whether the triangle test of the two might return 1: neither plane separates
 // the other triangle and they meet in the coordinates the test compares them in.
-bool facetsMayMeet(const Facet& p, const Facet& q)
+// The coordinates are looked at only where the meshes lie in nearly one plane
+// (crowded): elsewhere the planes leave few pairs.
+bool facetsMayMeet(const Facet& p, const Facet& q, bool crowded)
 {
     const PlaneSides qSides = planeSides(p.plane, q.p[0], q.p[1], q.p[2]);
     if (qSides.separated()) return false;
     const PlaneSides pSides = planeSides(q.plane, p.p[0], p.p[1], p.p[2]);
     if (pSides.separated()) return false;
-    return !facetsApartInProjection(p.p, p.plane.n, q.p, q.plane.n, qSides.inPlane(), pSides.inPlane());
+    return !crowded || !facetsApartInProjection(p.p, p.plane.n, q.p, q.plane.n, qSides.inPlane(), pSides.inPlane());
 }
 
 constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
@@ -310,7 +316,7 @@ public:
     }
 
 private:
-    static bool meet(const Facet& p, const Facet& q) { return facetsMayMeet(p, q); }
+    bool meet(const Facet& p, const Facet& q) const { return facetsMayMeet(p, q, mWalk.crowded()); }
 
     // The pair of triangle p of `planes` and q of the other mesh.
     void keep(const MeshInWorld& planes, std::uint32_t p, std::uint32_t q)
@@ -341,7 +347,8 @@ private:
         for (std::size_t i = begin; i < end; ++i) {
             const MeshTreeNode* other = mFrontier[i];
             if (mWalk.apart(node, planes, other, target)) continue;
-            if (other->left && other->triangleCount >= node->triangleCount && end - begin < FRONTIER) {
+            if (other->left && end - begin < FRONTIER &&
+                target.nodeBounds(other).radius >= planes.nodeBounds(node).radius) {
                 for (const MeshTreeNode* child : {other->left, other->right})
                     if (!mWalk.apart(node, planes, child, target)) mFrontier.push_back(child);
             } else {
@@ -395,20 +402,24 @@ private:
             // A small node apart from the planes' whole leaf by the walks' bounds
             // pairs with none of them.
             const bool small = node->triangleCount <= SMALL_NODE && !wideOnly;
-            if (!wideOnly && mWalk.apart(mLeaf, planes, node, target)) continue;
+            //G if (small && mWalk.apart(mLeaf, planes, node, target)) continue;
             // Planes that separate the node, or whose triangle the node's cannot meet
             // in the coordinates the test compares them in (MeshCulling.h): on the
             // coplanar path alone where the node lies within the plane's snap, and
             // where their normals are nearly parallel (else the distance bounds below
             // do better).
-            const WorldBounds& bounds = target.nodeBounds(node);
+            const WorldBounds* bounds = nullptr;
             std::uint32_t mask = visit.mask;
             for (std::uint32_t m = mask; m; m &= m - 1) {
                 const int k = __builtin_ctz(m);
                 const PlaneSide side = sideOf(mCarried[k], box);
-                if (side == PlaneSide::BEYOND ||
-                    projectionsApart(*mBounds[k], bounds, side == PlaneSide::ACROSS))
+                if (side == PlaneSide::BEYOND) {
                     mask &= ~(std::uint32_t(1) << k);
+                } else if (side == PlaneSide::WITHIN || mWalk.crowded()) {
+                    if (!bounds) bounds = &target.nodeBounds(node);
+                    if (projectionsApart(*mBounds[k], *bounds, side == PlaneSide::ACROSS))
+                        mask &= ~(std::uint32_t(1) << k);
+                }
             }
             if (!mask) continue;
             // Planes whose triangle cannot meet any of the node's, by the walks' own
@@ -427,7 +438,7 @@ private:
             for (std::uint32_t i = 0; i < node->triangleCount; ++i) {
                 const std::uint32_t q = summary.firstTriangle + i;
                 if (wideOnly && !tree.triangleSummaries[q].wideSlab) continue;
-                if (tree.triangleSummaries[q].shadowed) continue;
+                if (tree.anyShadowed && tree.triangleSummaries[q].shadowed) continue;
                 const Facet& fq = target.facet(q);
                 for (std::uint32_t m = mask; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
@@ -564,14 +575,14 @@ void collideLeafLeaf(MeshPairWalk& walk, const MeshTreeNode* f, const MeshInWorl
     const MeshTree& st = *sm.tree();
     for (std::uint32_t i = 0; i < f->triangleCount; ++i) {
         if (i < 32 && !(fMask >> i & 1u)) continue;
-        if (ft.triangleSummaries[fStart + i].shadowed) continue;
+        if (ft.anyShadowed && ft.triangleSummaries[fStart + i].shadowed) continue;
         const WorldTriangle& a = fm.worldTriangle(fStart + i);
         for (std::uint32_t j = 0; j < s->triangleCount; ++j) {
             if (j < 32 && !(sMask >> j & 1u)) continue;
-            if (st.triangleSummaries[sStart + j].shadowed) continue;
+            if (st.anyShadowed && st.triangleSummaries[sStart + j].shadowed) continue;
             const WorldTriangle& b = sm.worldTriangle(sStart + j);
             if (trianglesApart(a.bounds, b.bounds)) continue;
-            if (!facetsMayMeet(fm.facet(fStart + i), sm.facet(sStart + j))) continue;
+            if (!facetsMayMeet(fm.facet(fStart + i), sm.facet(sStart + j), walk.crowded())) continue;
             collideTriangleTriangle(a.p, b.p, fm.body(), sm.body(), walk.contacts(), walk.points());
         }
     }

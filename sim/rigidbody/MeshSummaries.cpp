@@ -210,12 +210,16 @@ void MeshTree::markShadowed(std::uint32_t first, std::uint32_t count)
     keyed.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) keyed.emplace_back(pointsOf(first + i), first + i);
     std::sort(keyed.begin(), keyed.end());
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        triangleSummaries[keyed[i].second].shadowed = i > 0 && keyed[i].first == keyed[i - 1].first;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const bool shadowed = i > 0 && keyed[i].first == keyed[i - 1].first;
+        triangleSummaries[keyed[i].second].shadowed = shadowed;
+        anyShadowed = anyShadowed || shadowed;
+    }
 }
 
 void MeshTree::placeLeaves()
 {
+    anyShadowed = false;
     triangleLeaf.assign(std::size_t(triangleCount), 0);
     leafTurns.assign(nodeSummaries.size(), LeafTurns{0, 0, 0});
     ordered = true;

@@ -73,6 +73,7 @@ public:
     std::vector<LeafTurns> leafTurns;
     std::vector<std::uint32_t> wideSlabTriangles;
     bool ordered = false;
+    bool anyShadowed = false;  // of the triangle summaries
 
 private:
     void release();
