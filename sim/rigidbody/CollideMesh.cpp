@@ -13,17 +13,6 @@
 namespace physics {
 namespace rigidbody {
 
-namespace {
-
-// The mesh body's tree, if it has one with a root.
-const MeshTree* treeOf(const RigidBody* mesh)
-{
-    const MeshTree* tree = static_cast<const TriangleMeshBody*>(mesh)->meshTree;
-    return tree && tree->root ? tree : nullptr;
-}
-
-}  // namespace
-
 void collideBoxTriMesh(RigidBody* box, RigidBody* mesh, ContactList* contacts)
 {
     SearchContext context;

@@ -9,16 +9,10 @@ namespace physics {
 namespace rigidbody {
 namespace full {
 
-namespace {
-
-const MeshTree* treeOf(const RigidBody* mesh) { return static_cast<const TriangleMeshBody*>(mesh)->meshTree; }
-
-}  // namespace
-
 void collideBoxTriMesh(RigidBody* boxBody, RigidBody* mesh, ContactList* contacts)
 {
     const MeshTree* tree = treeOf(mesh);
-    if (!tree || !tree->root) return;
+    if (!tree) return;
     const auto* box = static_cast<const BoxBody*>(boxBody);
     const OrientedBox shape{box->position,
                             {column(box->rotation, 0), column(box->rotation, 1), column(box->rotation, 2)},
@@ -29,7 +23,7 @@ void collideBoxTriMesh(RigidBody* boxBody, RigidBody* mesh, ContactList* contact
 void collideTriMeshSphere(RigidBody* mesh, RigidBody* sphereBody, ContactList* contacts)
 {
     const MeshTree* tree = treeOf(mesh);
-    if (!tree || !tree->root) return;
+    if (!tree) return;
     const auto* sphere = static_cast<const SphereBody*>(sphereBody);
     full::collideTreeSphere(tree->root, tree->vertices, mesh->rotation, mesh->position, mesh,
                       Sphere{sphere->position, sphere->radius}, sphereBody, contacts);
@@ -43,7 +37,7 @@ void collideTriMeshTriMesh(RigidBody* a, RigidBody* b, ContactList* contacts)
 void collideTriMeshPlane(RigidBody* mesh, RigidBody* planeBody, ContactList* contacts)
 {
     const MeshTree* tree = treeOf(mesh);
-    if (!tree || !tree->root) return;
+    if (!tree) return;
     full::collideTreePlane(tree->root, tree->vertices, mesh->rotation, mesh->position, mesh,
                      static_cast<const PlaneBody*>(planeBody)->plane, planeBody, contacts);
 }
