@@ -260,7 +260,7 @@ const std::vector<BroadPhase::Pair>& BroadPhase::findPairs(const std::vector<Rig
         }
     }
 
-    // In the full loop's order: by the lower index, then the higher.
+    // In the plain loop's order: by the lower index, then the higher.
     mFirst.assign(n + 1, 0);
     for (std::uint64_t p : mPairs) ++mFirst[(p >> 32) + 1];
     for (std::size_t i = 0; i < n; ++i) mFirst[i + 1] += mFirst[i];

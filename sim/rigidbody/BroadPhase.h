@@ -1,6 +1,6 @@
 #pragma once
 // The broad phase of the contact search: the pairs of bodies that may touch, in
-// the order of the full loop over every pair (i < j, by index), so that running
+// the order of the plain loop over every pair (i < j, by index), so that running
 // the pair functions over them gives the contact list record for record the same.
 // The impulses depend on that order. Each body gets a world box that holds
 // every point at which a pair function could report a contact with it, widened
@@ -25,7 +25,7 @@ public:
         std::uint32_t first, second;
     };
 
-    // The pairs of bodies that may touch, in the full loop's order: by the first
+    // The pairs of bodies that may touch, in the plain loop's order: by the first
     // index, then the second. Valid until the next call.
     const std::vector<Pair>& findPairs(const std::vector<RigidBody*>& bodies);
 

@@ -96,7 +96,7 @@ void collideBoxSphere(RigidBody* box, RigidBody* sphere, ContactList* contacts)
     collideBoxSphere(box, sphere, contacts, context);
 }
 
-void full::collideBoxSphere(RigidBody* boxBody, RigidBody* sphereBody, ContactList* contacts)
+void plain::collideBoxSphere(RigidBody* boxBody, RigidBody* sphereBody, ContactList* contacts)
 {
     auto* box = static_cast<BoxBody*>(boxBody);
     const Matrix4 toWorld = Matrix4::makeTranslation(box->position) * Matrix4::fromRotation(box->rotation);

@@ -1,5 +1,5 @@
 #pragma once
-// How the mesh walks carry a mesh body into world space. The full walks, the
+// How the mesh walks carry a mesh body into world space. The plain walks, the
 // culled ones and the culling's bounds (MeshInWorld.h) must see the very same
 // floats, so they all form them here.
 #include <cstddef>

@@ -38,7 +38,7 @@ bool SearchContext::touchesAny(RigidBody* candidate, const std::vector<RigidBody
 {
     const PointIndex::Scope points(mPoints, contacts);
     if (!mForms.everyPair) {
-        // In order, so that the first pair that touches is the full loop's.
+        // In order, so that the first pair that touches is the plain loop's.
         const BroadPhase::CandidateFilter filter(candidate, bodies);
         for (RigidBody* other : bodies) {
             if (!filter.mayTouch(other)) continue;
