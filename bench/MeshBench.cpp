@@ -51,7 +51,7 @@ std::uint64_t trianglesReachedByPlane(const MeshTreeNode* node, const RigidBody*
     return trianglesReachedByPlane(node->left, mesh, plane) + trianglesReachedByPlane(node->right, mesh, plane);
 }
 
-// Argument 0 searches with the plain forms (the baseline: the full walks, every
+// Argument 0 searches with the plain forms (the baseline: the plain walks, every
 // pair for boxes and meshes, every node test computed for spheres and planes),
 // 1 with the library's; "tests" counts the triangle tests the walks reach. Each
 // keeps its context from call to call, as a simulator does.

@@ -2,7 +2,7 @@
 // sampled through Ogre without a display, the bunny model, 40 spheres, the
 // coupled water with its random drops) stepped as the program steps it, one
 // simulated second of 60 sub-steps and its parts. Argument 0 runs the plain
-// forms (every pair searched, the full mesh walks and the water step of
+// forms (every pair searched, the plain mesh walks and the water step of
 // tests/support/ReferenceWater.h), 1 the library's, 2 the library's with mesh
 // pairs walked node pair by node pair: compare the forms of one run. Only the
 // simulation is timed; every iteration starts from the same bodies and water.

@@ -3,7 +3,7 @@
 // the sub-steps that one second of frames runs at the program's time scale and
 // step (tumbleshow 40 of 1/120 s, bumpshellshell 20 of 1/60 s, bumpshellball and
 // bumphillball 60 of 1/60 s, bumpshellfloor and bumpshellcrate 120 of 1/120 s).
-// Argument 0 searches with the plain forms (every pair, the full walks: the
+// Argument 0 searches with the plain forms (every pair, the plain walks: the
 // baseline), 1 with the library's, which find the same contacts, 2 the same with
 // mesh pairs walked node pair by node pair instead of searched plane by plane;
 // the second argument

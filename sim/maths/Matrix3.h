@@ -1,6 +1,7 @@
 #pragma once
 // Row-major 3x3 single-precision matrix. As a body rotation it maps body to world
 // coordinates, so its columns are the body axes in world space.
+#include <cmath>
 #include <type_traits>
 
 #include "sim/maths/Vector3.h"
@@ -28,6 +29,27 @@ struct Matrix3 {
 
 static_assert(std::is_trivial_v<Matrix3> && sizeof(Matrix3) == 9 * sizeof(float),
               "Matrix3 is a plain record of nine floats");
+
+// Column c of m: as a rotation, where the body's own axis c points in world space.
+inline Vector3 column(const Matrix3& m, int c) { return Vector3{m[0][c], m[1][c], m[2][c]}; }
+
+// 3 g for the largest absolute entry g of R^T R - I, in double: the singular
+// values of R lie within sqrt(1 -+ 3 g). HUGE_VAL for an entry that is not finite.
+inline double rotationDefect(const Matrix3& r)
+{
+    for (int a = 0; a < 3; ++a)
+        for (int k = 0; k < 3; ++k)
+            if (!std::isfinite(r[a][k])) return HUGE_VAL;
+    double g = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int k = j; k < 3; ++k) {
+            double dot = 0;
+            for (int a = 0; a < 3; ++a) dot += double(r[a][j]) * r[a][k];
+            const double off = std::fabs(dot - (j == k ? 1.0 : 0.0));
+            if (!(off <= g)) g = off;
+        }
+    return 3.0 * g;
+}
 
 // Row i of m dotted with v, one double expression per component.
 inline Vector3 operator*(const Matrix3& m, const Vector3& v)

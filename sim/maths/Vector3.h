@@ -9,6 +9,8 @@
 // components) evaluate it in double and round once when the value is stored; a
 // dot product rounds each of its partial sums, taken z, y, x.
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace physics {
@@ -126,7 +128,16 @@ inline DoubleVector3 cross(const DoubleVector3& a, const DoubleVector3& b)
 }
 // Sum of the absolute components, x, y, z.
 inline double absoluteSum(const DoubleVector3& a) { return std::fabs(a.x) + std::fabs(a.y) + std::fabs(a.z); }
+inline bool isFinite(const Vector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
 inline bool isFinite(const DoubleVector3& a) { return std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z); }
+
+// Vertex index of a mesh's vertices, stored x, y, z per vertex.
+inline const float* vertexAt(const float* vertices, std::uint16_t index) { return vertices + 3 * std::size_t(index); }
+inline Vector3 vertexPoint(const float* vertices, std::uint16_t index)
+{
+    const float* v = vertexAt(vertices, index);
+    return Vector3{v[0], v[1], v[2]};
+}
 
 namespace detail {
 

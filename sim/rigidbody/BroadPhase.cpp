@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sim/rigidbody/MeshTree.h"
-#include "sim/rigidbody/SearchContext.h"
+#include "sim/maths/Matrix3.h"
+#include "sim/rigidbody/MeshToWorld.h"
 
 namespace physics {
 namespace rigidbody {
@@ -17,23 +17,6 @@ constexpr double HUGE_COORDINATE = 1125899906842624.0;  // 2^50
 // Rotations further off orthonormal than this (3 g, g the largest entry of
 // R^T R - I) are not bounded: their inverses may degenerate.
 constexpr double LARGEST_DEFECT = 0.25;
-
-// 3 g for R^T R - I: the singular values of R lie within sqrt(1 -+ 3 g).
-double rotationDefect(const Matrix3& r)
-{
-    for (int a = 0; a < 3; ++a)
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(r[a][k])) return HUGE_VAL;
-    double g = 0;
-    for (int j = 0; j < 3; ++j)
-        for (int k = j; k < 3; ++k) {
-            double dot = 0;
-            for (int a = 0; a < 3; ++a) dot += double(r[a][j]) * r[a][k];
-            const double off = std::fabs(dot - (j == k ? 1.0 : 0.0));
-            if (!(off <= g)) g = off;
-        }
-    return 3.0 * g;
-}
 
 // The world box of body-frame box (centre cb, half extents hb) under rotation r and position p.
 void turnedBox(const Matrix3& r, const Vector3& p, const DoubleVector3& cb, const DoubleVector3& hb, DoubleVector3& c,
@@ -119,8 +102,8 @@ BroadPhase::Reach BroadPhase::reachOf(const RigidBody* body, double largestSpher
         break;
     }
     case SHAPE_TRIANGLE_MESH: {
-        const MeshTree* tree = static_cast<const TriangleMeshBody*>(body)->meshTree;
-        if (!tree || !tree->root) return r;
+        const MeshTree* tree = treeOf(body);
+        if (!tree) return r;
         const BoundingBox& b = tree->bounds;
         for (int a = 0; a < 3; ++a) {
             if (!(b.min[a] <= b.max[a])) return r;
@@ -235,7 +218,7 @@ void BroadPhase::sortSweep()
     mSweepAxis = axis;
 }
 
-void BroadPhase::findContacts(const std::vector<RigidBody*>& bodies, ContactList* contacts, SearchContext& context)
+const std::vector<BroadPhase::Pair>& BroadPhase::findPairs(const std::vector<RigidBody*>& bodies)
 {
     const std::size_t n = bodies.size();
     const double largestSphere = largestSphereOf(bodies, 0.0);
@@ -277,14 +260,15 @@ void BroadPhase::findContacts(const std::vector<RigidBody*>& bodies, ContactList
         }
     }
 
-    // In the full loop's order: by the lower index, then the higher.
+    // In the plain loop's order: by the lower index, then the higher.
     mFirst.assign(n + 1, 0);
     for (std::uint64_t p : mPairs) ++mFirst[(p >> 32) + 1];
     for (std::size_t i = 0; i < n; ++i) mFirst[i + 1] += mFirst[i];
     mPartners.resize(mPairs.size());
     mFill.assign(mFirst.begin(), mFirst.end() - 1);
     for (std::uint64_t p : mPairs) mPartners[mFill[p >> 32]++] = std::uint32_t(p);
-    for (std::size_t i = 0; i < n; ++i) {
+    mOrdered.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
         std::uint32_t* begin = mPartners.data() + mFirst[i];
         std::uint32_t* end = mPartners.data() + mFirst[i + 1];
         if (end - begin > 16) {
@@ -293,27 +277,25 @@ void BroadPhase::findContacts(const std::vector<RigidBody*>& bodies, ContactList
             for (std::uint32_t* p = begin + 1; p < end; ++p)
                 for (std::uint32_t* q = p; q > begin && q[-1] > q[0]; --q) std::swap(q[-1], q[0]);
         }
-        RigidBody* bi = bodies[i];
-        for (const std::uint32_t* j = begin; j != end; ++j) context.collide(bi, bodies[*j], contacts);
+        for (const std::uint32_t* j = begin; j != end; ++j) mOrdered.push_back(Pair{i, *j});
     }
+    return mOrdered;
 }
 
-bool BroadPhase::touchesAny(RigidBody* candidate, const std::vector<RigidBody*>& bodies, ContactList* contacts,
-                            SearchContext& context)
+BroadPhase::CandidateFilter::CandidateFilter(const RigidBody* candidate, const std::vector<RigidBody*>& bodies)
 {
     double largestSphere = 0.0;
     if (candidate->shapeType == SHAPE_SPHERE) {
         const double r = std::fabs(double(static_cast<const SphereBody*>(candidate)->radius));
         if (std::isfinite(r)) largestSphere = r;
     }
-    largestSphere = largestSphereOf(bodies, largestSphere);
-    const Reach c = reachOf(candidate, largestSphere);
-    for (RigidBody* other : bodies) {
-        if (!mayTouch(c, reachOf(other, largestSphere))) continue;
-        context.collide(candidate, other, contacts);
-        if (!contacts->empty()) return true;
-    }
-    return false;
+    mLargestSphere = largestSphereOf(bodies, largestSphere);
+    mCandidate = reachOf(candidate, mLargestSphere);
+}
+
+bool BroadPhase::CandidateFilter::mayTouch(const RigidBody* other) const
+{
+    return BroadPhase::mayTouch(mCandidate, reachOf(other, mLargestSphere));
 }
 
 }  // namespace rigidbody

@@ -1,8 +1,8 @@
 #pragma once
-// The contact search with a broad phase: the pair functions of only those pairs
-// of bodies that may touch, called in the order of the full loop over every pair
-// (i < j, by index), so that the contact list comes out record for record the
-// same. The impulses depend on that order. Each body gets a world box that holds
+// The broad phase of the contact search: the pairs of bodies that may touch, in
+// the order of the plain loop over every pair (i < j, by index), so that running
+// the pair functions over them gives the contact list record for record the same.
+// The impulses depend on that order. Each body gets a world box that holds
 // every point at which a pair function could report a contact with it, widened
 // for rounding (RoundingBounds.md, "The broad phase"); pairs whose boxes are
 // apart are never called. Planes are tested against the lowest point of each
@@ -18,18 +18,16 @@
 namespace physics {
 namespace rigidbody {
 
-class SearchContext;
-
 class BroadPhase {
 public:
-    // Appends the contacts of the pairs that may touch, in the full loop's order,
-    // each pair through the context.
-    void findContacts(const std::vector<RigidBody*>& bodies, ContactList* contacts, SearchContext& context);
+    // Two bodies by their indices, first < second.
+    struct Pair {
+        std::uint32_t first, second;
+    };
 
-    // Whether the candidate touches any of the bodies, tested in order, so that
-    // the first pair that touches is the full loop's; contacts keeps its contacts.
-    bool touchesAny(RigidBody* candidate, const std::vector<RigidBody*>& bodies, ContactList* contacts,
-                    SearchContext& context);
+    // The pairs of bodies that may touch, in the plain loop's order: by the first
+    // index, then the second. Valid until the next call.
+    const std::vector<Pair>& findPairs(const std::vector<RigidBody*>& bodies);
 
     // What a body may reach, and whether two bodies may touch.
     struct Reach {
@@ -47,6 +45,18 @@ public:
     };
     static Reach reachOf(const RigidBody* body, double largestSphere);
     static bool mayTouch(const Reach& a, const Reach& b);
+
+    // Which of the bodies a candidate for placement may touch, asked one body at a
+    // time in the caller's order.
+    class CandidateFilter {
+    public:
+        CandidateFilter(const RigidBody* candidate, const std::vector<RigidBody*>& bodies);
+        bool mayTouch(const RigidBody* other) const;
+
+    private:
+        double mLargestSphere;
+        Reach mCandidate;
+    };
 
 private:
     std::vector<Reach> mReach;
@@ -66,6 +76,7 @@ private:
     std::vector<std::uint32_t> mFirst;     // per body, into mPartners
     std::vector<std::uint32_t> mFill;
     std::vector<std::uint32_t> mPartners;
+    std::vector<Pair> mOrdered;  // what findPairs hands out
 
     void sortSweep();
     void addPair(std::uint32_t i, std::uint32_t j);

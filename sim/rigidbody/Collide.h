@@ -42,14 +42,14 @@ void collideTriMeshTriMeshByNodePairs(RigidBody* a, RigidBody* b, ContactList* c
 
 // The plain forms of the pairs the library makes cheaper, which they must match
 // record for record: the box-sphere pair building and inverting the box's
-// transform for the pair, and the full mesh walks (FullMeshWalks.h).
-namespace full {
+// transform for the pair, and the plain mesh walks (PlainMeshWalks.h).
+namespace plain {
 void collideBoxSphere(RigidBody* box, RigidBody* sphere, ContactList* contacts);
 void collideBoxTriMesh(RigidBody* box, RigidBody* mesh, ContactList* contacts);
 void collideTriMeshSphere(RigidBody* mesh, RigidBody* sphere, ContactList* contacts);
 void collideTriMeshTriMesh(RigidBody* a, RigidBody* b, ContactList* contacts);
 void collideTriMeshPlane(RigidBody* mesh, RigidBody* plane, ContactList* contacts);
-}  // namespace full
+}  // namespace plain
 
 }  // namespace rigidbody
 }  // namespace physics

@@ -14,8 +14,6 @@ namespace rigidbody {
 
 namespace {
 
-Vector3 column(const Matrix3& m, int c) { return Vector3{m[0][c], m[1][c], m[2][c]}; }
-
 struct BoxFrame {
     Vector3 centre;
     Vector3 axis[3];

@@ -31,18 +31,9 @@ const Vector3 fallbackNormal{0.0f, 1.0f, 0.0f};
 bool sphereBeyondBox(const BoxBody* box, const SphereBody* sphere)
 {
     const Matrix3& R = box->rotation;
-    for (int a = 0; a < 3; ++a)
-        for (int k = 0; k < 3; ++k)
-            if (!std::isfinite(R[a][k])) return false;
-    double g = 0;  // largest entry of R^T R - I
-    for (int j = 0; j < 3; ++j)
-        for (int k = j; k < 3; ++k) {
-            const double dot = double(R[0][j]) * R[0][k] + double(R[1][j]) * R[1][k] + double(R[2][j]) * R[2][k];
-            const double off = std::fabs(dot - (j == k ? 1.0 : 0.0));
-            if (!(off <= g)) g = off;
-        }
-    if (!(3.0 * g < 0.25)) return false;
-    const double stretch = std::sqrt(1.0 + 3.0 * g);
+    const double defect = rotationDefect(R);
+    if (!(defect < 0.25)) return false;
+    const double stretch = std::sqrt(1.0 + defect);
     const double r = std::fabs(double(sphere->radius));
     const Vector3& h = box->halfExtents;
     double scale = r;
@@ -105,7 +96,7 @@ void collideBoxSphere(RigidBody* box, RigidBody* sphere, ContactList* contacts)
     collideBoxSphere(box, sphere, contacts, context);
 }
 
-void full::collideBoxSphere(RigidBody* boxBody, RigidBody* sphereBody, ContactList* contacts)
+void plain::collideBoxSphere(RigidBody* boxBody, RigidBody* sphereBody, ContactList* contacts)
 {
     auto* box = static_cast<BoxBody*>(boxBody);
     const Matrix4 toWorld = Matrix4::makeTranslation(box->position) * Matrix4::fromRotation(box->rotation);

@@ -3,7 +3,7 @@
 
 #include "sim/maths/Matrix4.h"
 #include "sim/rigidbody/Collide.h"
-#include "sim/rigidbody/FullMeshWalks.h"
+#include "sim/rigidbody/PlainMeshWalks.h"
 #include "sim/rigidbody/MeshPairSearch.h"
 #include "sim/rigidbody/MeshToWorld.h"
 #include "sim/rigidbody/NodeTests.h"
@@ -12,17 +12,6 @@
 
 namespace physics {
 namespace rigidbody {
-
-namespace {
-
-// The mesh body's tree, if it has one with a root.
-const MeshTree* treeOf(const RigidBody* mesh)
-{
-    const MeshTree* tree = static_cast<const TriangleMeshBody*>(mesh)->meshTree;
-    return tree && tree->root ? tree : nullptr;
-}
-
-}  // namespace
 
 void collideBoxTriMesh(RigidBody* box, RigidBody* mesh, ContactList* contacts)
 {
@@ -92,7 +81,7 @@ void walkTrees(const MeshTree& first, const Matrix3& firstRotation, const Vector
 {
     // A body against itself would share one cache on both sides.
     if (firstBody == secondBody) {
-        full::collideTreeTree(&first, firstRotation, firstPosition, firstBody, &second, secondRotation,
+        plain::collideTreeTree(&first, firstRotation, firstPosition, firstBody, &second, secondRotation,
                               secondPosition, secondBody, contacts);
         return;
     }
@@ -164,7 +153,7 @@ namespace {
 // through (judged from their body-space summaries), in world space, to test().
 // The mesh transform is formed once for the whole walk rather than at every
 // node, and each node test is answered from exact geometry where that is clear
-// (NodeTests.h); the same floats and the same answers as the full walks.
+// (NodeTests.h); the same floats and the same answers as the plain walks.
 template <class Enter, class Keep, class Test>
 void walkTree(const MeshTree& tree, const Matrix4& transform, const MeshTreeNode* node, const Enter& enter,
               const Keep& keep, const Test& test)

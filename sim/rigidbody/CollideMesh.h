@@ -2,7 +2,7 @@
 // The walks of a mesh's bounding-box tree behind the pair table's mesh entries.
 // Each carries the triangles it reaches into world space (rotation and position
 // of the mesh body) and hands them to a triangle test; all add exactly the
-// contacts of the plain walks of FullMeshWalks.h, in their order: depth first,
+// contacts of the plain walks of PlainMeshWalks.h, in their order: depth first,
 // left before right, triangles in index-list order. That order fixes the order
 // of the contacts, which the impulse pass and the duplicate-point check depend on.
 //

@@ -24,8 +24,6 @@ void setRow(Matrix3& m, int r, const Vector3& v)
 
 float length(const Vector3& v) { return float(std::sqrt(double(squaredLength(v)))); }
 
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The matrix w* with w* v = w x v.
 Matrix3 star(const Vector3& w)
 {
@@ -175,8 +173,8 @@ void resolveCollisions(ContactList* contacts)
         // An impulse that is not a number or overflows (a body gone bad, lever arms
         // or masses out of all proportion) would spread to every body the two
         // touch: a static body's velocity is its momentum times 0.
-        if (!(finite(linearA) && finite(linearB) && finite(angularA) && finite(angularB) && finite(velocityA) &&
-              finite(velocityB) && finite(spinA) && finite(spinB)))
+        if (!(isFinite(linearA) && isFinite(linearB) && isFinite(angularA) && isFinite(angularB) && isFinite(velocityA) &&
+              isFinite(velocityB) && isFinite(spinA) && isFinite(spinB)))
             continue;
 
         a->linearMomentum = linearA;

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::uint32_t LEAF_SIZE = 10;  // nodes with fewer triangles are not split
 
-const float* vertexAt(const float* vertices, std::uint16_t index) { return vertices + 3 * std::size_t(index); }
-
 // Every later read of the mesh goes through its indices without checks, so a
 // mesh whose triangles reach outside its arrays is refused before anything is built.
 void checkArrays(int vertexCount, const float* vertices, int triangleCount, const std::uint16_t* triangles)

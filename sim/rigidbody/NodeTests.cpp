@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/maths/DoubleMatrix3.h"
+#include "sim/maths/Rounding.h"
+
 namespace physics {
 namespace rigidbody {
-
-namespace {
-
-constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
-
-}  // namespace
 
 QuickBoxSphereTest::QuickBoxSphereTest(const Matrix3& rotation, const Vector3& position, const Sphere& sphere)
 {
@@ -31,17 +28,10 @@ QuickBoxSphereTest::QuickBoxSphereTest(const Matrix3& rotation, const Vector3& p
         rowMax = std::max(rowMax, row);
     }
     mStretch = std::sqrt(rowMax) * (1 + 1e-12);
-    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) -
-                       r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0]) +
-                       r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    const double det = invert(mRotation, mInverse);
     mInverseSize = 0;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            // Cofactor of element (j, i), over the determinant.
-            const int j1 = (j + 1) % 3, j2 = (j + 2) % 3, i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-            mInverse[i][j] = (r[j1][i1] * r[j2][i2] - r[j1][i2] * r[j2][i1]) / det;
-            mInverseSize = std::max(mInverseSize, std::fabs(mInverse[i][j]));
-        }
+        for (int j = 0; j < 3; ++j) mInverseSize = std::max(mInverseSize, std::fabs(mInverse[i][j]));
     mSphereCentre = toDouble(sphere.centre);
     mRadius = sphere.radius;
     mColumnSum = 0;

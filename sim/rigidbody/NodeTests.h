@@ -3,7 +3,7 @@
 // precision) geometry wherever the answer is clear by more than the tests' own
 // rounding, and left to the tests themselves only when it is not
 // (RoundingBounds.md, "The node tests of the sphere and plane walks"). Each
-// answer is the test's answer: the walks visit exactly the nodes the full walks
+// answer is the test's answer: the walks visit exactly the nodes the plain walks
 // visit. The same holds for their triangles: one that certainly adds no contact
 // is skipped.
 #include "sim/maths/BoundingBox.h"

@@ -26,7 +26,8 @@ void SearchContext::findContacts(const std::vector<RigidBody*>& bodies, ContactL
     contacts->clear();
     const PointIndex::Scope points(mPoints, contacts);
     if (!mForms.everyPair) {
-        mBroadPhase.findContacts(bodies, contacts, *this);
+        for (const BroadPhase::Pair& pair : mBroadPhase.findPairs(bodies))
+            collide(bodies[pair.first], bodies[pair.second], contacts);
         return;
     }
     for (std::size_t i = 0; i < bodies.size(); ++i)
@@ -36,7 +37,16 @@ void SearchContext::findContacts(const std::vector<RigidBody*>& bodies, ContactL
 bool SearchContext::touchesAny(RigidBody* candidate, const std::vector<RigidBody*>& bodies, ContactList* contacts)
 {
     const PointIndex::Scope points(mPoints, contacts);
-    if (!mForms.everyPair) return mBroadPhase.touchesAny(candidate, bodies, contacts, *this);
+    if (!mForms.everyPair) {
+        // In order, so that the first pair that touches is the plain loop's.
+        const BroadPhase::CandidateFilter filter(candidate, bodies);
+        for (RigidBody* other : bodies) {
+            if (!filter.mayTouch(other)) continue;
+            collide(candidate, other, contacts);
+            if (!contacts->empty()) return true;
+        }
+        return false;
+    }
     for (RigidBody* other : bodies) {
         collide(candidate, other, contacts);
         if (!contacts->empty()) return true;

@@ -37,7 +37,7 @@ struct SearchForms {
     // The library's, with mesh pairs walked node pair by node pair instead of
     // searched plane by plane.
     static SearchForms meshNodePairs();
-    // Every pair, the full mesh walks, the box-sphere pair building and inverting
+    // Every pair, the plain mesh walks, the box-sphere pair building and inverting
     // the box's transform for each pair, the duplicate check scanning the list.
     static SearchForms plain();
 };

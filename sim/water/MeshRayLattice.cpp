@@ -5,13 +5,14 @@
 #include <cstddef>
 
 #include "sim/maths/Ray.h"
+#include "sim/maths/Rounding.h"
 #include "sim/water/RayTests.h"
 
 namespace physics {
 namespace water {
 
 // Why a triangle may be left out for a ray, and why a hit may skip the node box
-// tests, although every test made here rounds to float. eps = 2^-24.
+// tests, although every test made here rounds to float. U = 2^-24.
 //
 // Candidates. Seen along the direction d, the exact line o + t d meets the plane
 // of the triangle (c0, c1, c2) at barycentric coordinates (b1, b2), and these are
@@ -21,44 +22,35 @@ namespace water {
 // products, dot products and 1 / determinant. Let e1, e2 be the exact edges, n_i
 // = |d_j| |e2_k| + |d_k| |e2_j| (over the cyclic i, j, k) bound |d x e2| and R_i
 // bound |o_i - c0_i|. Counting every rounding, the test's determinant is within
-// 6.04 eps sum |e1_i| n_i of the exact one, D, and the numerators of u and v are
-// within 6.04 eps sum R_i n_i and 6.04 eps sum |d_i| (R_j |e1_k| + R_k |e1_j|) of
+// 6.04 U sum |e1_i| n_i of the exact one, D, and the numerators of u and v are
+// within 6.04 U sum R_i n_i and 6.04 U sum |d_i| (R_j |e1_k| + R_k |e1_j|) of
 // theirs. With rho the first bound over |D| (at most 1/4, else the triangle is
 // listed for every ray) and du, dv the others over |D|, a hit (0 <= u, v and
 // u + v <= 1) needs b1 >= -du, b2 >= -dv and b1 + b2 <= 1 + du + dv + 1.01 rho +
-// 2.2 eps. Each such point lies within e = 2 du + 2 dv + 1.01 rho + 2.2 eps, in
+// 2.2 U. Each such point lies within e = 2 du + 2 dv + 1.01 rho + 2.2 U, in
 // barycentric coordinates, of the triangle, so its trace lies within e (|V1 - V0|
 // + |V2 - V0|) of the traces' bounding rectangle on each axis. The rounded origin
-// is within eps |o_i| of the exact image of its world point, which moves its
+// is within U |o_i| of the exact image of its world point, which moves its
 // trace a little more, and the traces themselves carry double roundings: the
 // pads. Rays outside the widened rectangle cannot hit the triangle. The code
 // rounds the factor 6.04 up to 6.5.
 //
 // Node boxes. The walk tests a triangle only when the ray passes the box test of
 // its leaf and of every ancestor. A node's box holds its children's boxes. When
-// the hit point P (within eps (|t| + |P_i|) of the exact point o + t d) lies
+// the hit point P (within U (|t| + |P_i|) of the exact point o + t d) lies
 // inside the leaf's box by a margin M on every axis, the exact ray crosses the
 // leaf box, and so every ancestor box, along a chord on which each slab leaves a
 // slack of M / |d_i| in t; the box test's slab parameters are off by at most
-// 2.01 eps (2 S / |d_i| + |t|), and a near-parallel axis (|d_i| < 1e-6) compares
-// the origin, within 1e-6 |t| of the point. M = 2e-6 |t| + 32 eps (|t| + S), S
+// 2.01 U (2 S / |d_i| + |t|), and a near-parallel axis (|d_i| < 1e-6) compares
+// the origin, within 1e-6 |t| of the point. M = 2e-6 |t| + 32 U (|t| + S), S
 // bounding every coordinate involved, covers all of these, so the box tests
 // pass. Hits nearer a face than M are checked with the box tests themselves.
 
 namespace {
 
-constexpr double eps = 1.0 / 16777216.0;  // 2^-24, the unit roundoff of float
 // Beyond these the lattice is left to the tree walk.
 constexpr std::size_t maxRays = std::size_t(1) << 22;
 constexpr std::size_t maxEntries = std::size_t(1) << 26;
-
-Vector3 vertex(const float* vertices, std::uint16_t index)
-{
-    const float* v = vertices + 3 * std::size_t(index);
-    return Vector3{v[0], v[1], v[2]};
-}
-
-bool isFinite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 bool allFinite(const std::vector<float>& v)
 {
@@ -225,7 +217,7 @@ bool MeshRayLattice::projectVertices(const rigidbody::MeshTree& tree, const Matr
     const double reach = std::max({mReach[0], mReach[1], mReach[2]});
 
     // How far a rounded origin's trace may lie from its world point: each origin
-    // component is within eps of itself (and the double sum's own error) of the
+    // component is within U of itself (and the double sum's own error) of the
     // exact image. Then the double roundings of the traces themselves.
     double rowSum[3];
     for (int a = 0; a < 3; ++a) {
@@ -238,7 +230,7 @@ bool MeshRayLattice::projectVertices(const rigidbody::MeshTree& tree, const Matr
     mPadX = 1e-7 * (1.0 + traceBound);
     mPadZ = mPadX;
     for (int a = 0; a < 3; ++a) {
-        const double originError = 1.01 * eps * mOriginBound[a] + 1e-14 * rowSum[a] * world;
+        const double originError = 1.01 * U * mOriginBound[a] + 1e-14 * rowSum[a] * world;
         mPadX += std::fabs(rx[a]) * originError + 1e-12 * std::fabs(rx[a]) * (reach + std::fabs(base[a]));
         mPadZ += std::fabs(rz[a]) * originError + 1e-12 * std::fabs(rz[a]) * (reach + std::fabs(base[a]));
     }
@@ -293,9 +285,9 @@ bool MeshRayLattice::addTriangles(const rigidbody::MeshTree& tree)
     std::size_t hittable = 0;
     for (std::size_t j = 0; j < kept; ++j) {
         const std::uint16_t* corners = mCorners[j].corners;
-        const Vector3 c0 = vertex(tree.vertices, corners[0]);
-        const Vector3 c1 = vertex(tree.vertices, corners[1]);
-        const Vector3 c2 = vertex(tree.vertices, corners[2]);
+        const Vector3 c0 = vertexPoint(tree.vertices, corners[0]);
+        const Vector3 c1 = vertexPoint(tree.vertices, corners[1]);
+        const Vector3 c2 = vertexPoint(tree.vertices, corners[2]);
         Triangle& t = mTriangles[hittable];
         t.c0 = c0;
         t.e1 = c1 - c0;
@@ -317,9 +309,9 @@ bool MeshRayLattice::addTriangles(const rigidbody::MeshTree& tree)
 // the bound below on its size (the roundings of this evaluation).
 MeshRayLattice::Span MeshRayLattice::candidateRays(const float* vertices, const std::uint16_t* corners) const
 {
-    const float* a = vertices + 3 * std::size_t(corners[0]);
-    const float* b = vertices + 3 * std::size_t(corners[1]);
-    const float* c = vertices + 3 * std::size_t(corners[2]);
+    const float* a = vertexAt(vertices, corners[0]);
+    const float* b = vertexAt(vertices, corners[1]);
+    const float* c = vertexAt(vertices, corners[2]);
     const double e1[3] = {double(b[0]) - a[0], double(b[1]) - a[1], double(b[2]) - a[2]};
     const double e2[3] = {double(c[0]) - a[0], double(c[1]) - a[1], double(c[2]) - a[2]};
     const double m1[3] = {std::fabs(e1[0]), std::fabs(e1[1]), std::fabs(e1[2])};
@@ -332,17 +324,17 @@ MeshRayLattice::Span MeshRayLattice::candidateRays(const float* vertices, const 
     const double det = e1[0] * (d[1] * e2[2] - d[2] * e2[1]) + e1[1] * (d[2] * e2[0] - d[0] * e2[2]) +
                        e1[2] * (d[0] * e2[1] - d[1] * e2[0]);
     const double scale = m1[0] * n[0] + m1[1] * n[1] + m1[2] * n[2];
-    const double error = 6.5 * eps * scale;          // of the test's determinant
+    const double error = 6.5 * U * scale;          // of the test's determinant
     const double least = std::fabs(det) - 1e-15 * scale;  // of the exact determinant
     if (!(least > 0.0 && least >= 4.0 * error))
         return Span{0, std::int32_t(mColumns) - 1, 0, std::int32_t(mRows) - 1};
     const double perLeast = 1.0 / least;
-    const double du = 6.5 * eps * (r[0] * n[0] + r[1] * n[1] + r[2] * n[2]) * perLeast;
-    const double dv = 6.5 * eps *
+    const double du = 6.5 * U * (r[0] * n[0] + r[1] * n[1] + r[2] * n[2]) * perLeast;
+    const double dv = 6.5 * U *
                       (ad[0] * (r[1] * m1[2] + r[2] * m1[1]) + ad[1] * (r[2] * m1[0] + r[0] * m1[2]) +
                        ad[2] * (r[0] * m1[1] + r[1] * m1[0])) *
                       perLeast;
-    const double e = 2.0 * du + 2.0 * dv + 1.01 * error * perLeast + 2.2 * eps;
+    const double e = 2.0 * du + 2.0 * dv + 1.01 * error * perLeast + 2.2 * U;
 
     const double* v0 = &mProjected[2 * std::size_t(corners[0])];
     const double* v1 = &mProjected[2 * std::size_t(corners[1])];
@@ -380,7 +372,7 @@ unsigned MeshRayLattice::cast(int column, int row, Vector3* hits, unsigned maxim
 
 bool MeshRayLattice::leafReached(std::int32_t leaf, const Vector3& origin, const Vector3& point, float t)
 {
-    const double margin = 2e-6 * std::fabs(double(t)) + 32.0 * eps * (std::fabs(double(t)) + mScale);
+    const double margin = 2e-6 * std::fabs(double(t)) + 32.0 * U * (std::fabs(double(t)) + mScale);
     const BoundingBox& b = *mNodes[std::size_t(leaf)].bounds;
     bool inside = true;
     for (int a = 0; a < 3; ++a)

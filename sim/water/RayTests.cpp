@@ -13,12 +13,6 @@ constexpr float LARGEST = 3.4028235e38f;
 
 Vector3 pointAt(const Ray& ray, float t) { return ray.origin + ray.direction * t; }
 
-Vector3 vertex(const float* vertices, std::uint16_t index)
-{
-    const float* v = vertices + 3 * std::size_t(index);
-    return Vector3{v[0], v[1], v[2]};
-}
-
 }  // namespace
 
 bool raySphere(const Sphere& sphere, unsigned& count, Vector3 points[2], const Ray& ray)
@@ -149,7 +143,7 @@ bool rayMeshTree(const Ray& ray, const rigidbody::MeshTreeNode& node, const floa
         const std::uint16_t* tri = node.triangles + 3 * std::size_t(i);
         float t;
         Vector3 point;
-        if (!rayTriangle(ray, vertex(vertices, tri[0]), vertex(vertices, tri[1]), vertex(vertices, tri[2]), t, point))
+        if (!rayTriangle(ray, vertexPoint(vertices, tri[0]), vertexPoint(vertices, tri[1]), vertexPoint(vertices, tri[2]), t, point))
             continue;
         if (t < 0.0f) continue;  // behind the origin
         hit = true;

@@ -38,8 +38,6 @@ constexpr double density = 1.0;
 constexpr double verticalDamping = double(-1.2f);
 constexpr double neighbourShare = 0.25;
 
-bool finite(const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool isMovable(const RigidBody* body) { return !(std::fabs(double(body->inverseMass)) < movableInverseMass); }
 
 // World bounds by shape; false for a shape the water does not know.
@@ -244,7 +242,7 @@ bool pushOfRay(const BodyProbe& probe, const Ray& ray, Vector3* meshHits, unsign
 
 void RayPush::applyTo(rigidbody::AbstractSimulator& bodies, RigidBody* body) const
 {
-    if (finite(force) && finite(point)) bodies.addForce(point, force, body);
+    if (isFinite(force) && isFinite(point)) bodies.addForce(point, force, body);
 }
 
 void pushOutDisplacedWater(WaterSimulator& w)

@@ -1,8 +1,6 @@
-// The contact search with its broad phase, the box-sphere pair's early rejection
-// and the hashed duplicate check against their plain forms (the loop over every
-// pair, the pair building the box's transform first, the scan of the whole list):
-// the same contacts, record for record and bit for bit, in the same order, over
-// random scenes and whole trajectories.
+// The contact search with its broad phase against the loop over every pair: the
+// same contacts, record for record and bit for bit, in the same order, over random
+// scenes and whole trajectories.
 #include "sim/rigidbody/SearchContext.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include "MeshScenes.h"
 #include "Meshes.h"
 #include "RandomRotation.h"
+#include "SearchComparison.h"
 #include "sim/rigidbody/Collide.h"
 #include "sim/rigidbody/Dynamics.h"
 
@@ -29,60 +28,6 @@ using namespace physics::rigidbody;
 using namespace testing_support;
 
 namespace {
-
-#ifdef MARROWFIELD_SANITIZED
-constexpr int SHARE = 8;  // of the scenes and steps, under the sanitizers
-#else
-constexpr int SHARE = 1;
-#endif
-
-bool sameBits(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n) == 0; }
-
-// Every field of every record, as bits; the first difference, or "".
-std::string difference(const ContactList& a, const ContactList& b)
-{
-    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const Contact &x = a[i], &y = b[i];
-        if (x.bodyA != y.bodyA || x.bodyB != y.bodyB || !sameBits(&x.point, &y.point, sizeof(Vector3)) ||
-            !sameBits(&x.normal, &y.normal, sizeof(Vector3)) || !sameBits(&x.edgeA, &y.edgeA, sizeof(Vector3)) ||
-            !sameBits(&x.edgeB, &y.edgeB, sizeof(Vector3)) || x.vertexFace != y.vertexFace)
-            return "contact " + std::to_string(i);
-    }
-    return "";
-}
-
-// The contacts of the plain search and of the broad phase over the same bodies.
-std::string searchDifference(const std::vector<RigidBody*>& bodies, std::size_t* count = nullptr)
-{
-    ContactList plain, broad;
-    SearchContext plainSearch(SearchForms::plain());
-    plainSearch.findContacts(bodies, &plain);
-    // Every pair with a contact may touch (else the broad phase would drop it).
-    double largest = 0;
-    for (const RigidBody* b : bodies)
-        if (b->shapeType == SHAPE_SPHERE) {
-            const double r = std::fabs(double(static_cast<const SphereBody*>(b)->radius));
-            if (std::isfinite(r)) largest = std::max(largest, r);
-        }
-    for (std::size_t i = 0; i < bodies.size(); ++i)
-        for (std::size_t j = i + 1; j < bodies.size(); ++j) {
-            ContactList pair;
-            plainSearch.collide(bodies[i], bodies[j], &pair);
-            if (!pair.empty() &&
-                !BroadPhase::mayTouch(BroadPhase::reachOf(bodies[i], largest), BroadPhase::reachOf(bodies[j], largest)))
-                return "pair " + std::to_string(i) + " (shape " + std::to_string(bodies[i]->shapeType) + ") and " +
-                       std::to_string(j) + " (shape " + std::to_string(bodies[j]->shapeType) + ") touch";
-        }
-    SearchContext search;
-    search.findContacts(bodies, &broad);
-    if (count) *count = plain.size();
-    std::string d = difference(plain, broad);
-    if (!d.empty()) return d;
-    // Again with the same context: what it keeps from step to step must not matter.
-    search.findContacts(bodies, &broad);
-    return difference(plain, broad);
-}
 
 // Random scenes of every shape: dense piles and sparse sets, some bodies placed
 // to touch others exactly, some rotations a little off orthonormal, and now and
@@ -220,54 +165,6 @@ TEST(BroadPhase, PlacementTestFindsTheSameFirstTouch)
     EXPECT_GT(touched, count / 4);
 }
 
-// Box-sphere pairs close to every face, edge and corner, exactly touching, and
-// with rotations off orthonormal: the early rejection never changes a contact.
-TEST(BoxSphere, EarlyRejectionKeepsEveryContact)
-{
-    BodyStore store;
-    SearchContext context;  // its box transforms kept from pair to pair
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), size(0.05f, 2.0f);
-    int touching = 0;
-    const int count = 200000 / SHARE;
-    for (int i = 0; i < count; ++i) {
-        const Vector3 half{size(random) / 2, size(random) / 2, size(random) / 2};
-        const Matrix3 turn = i % 3 == 0 ? Matrix3::identity() : randomRotation(random, i % 5 == 0 ? 1e-2 : 0.0);
-        BoxBody* box = store.box(Vector3{unit(random), unit(random), unit(random)} * 10.0f, half * 2.0f, 1.0f, turn);
-        const float r = i % 4 == 0 ? 0.5f : size(random);
-        // Near the box: from its centre out to a little beyond its reach.
-        Vector3 offset{unit(random), unit(random), unit(random)};
-        offset = offset * float(1.5 * (std::sqrt(double(squaredLength(half))) + r));
-        if (i % 7 == 0) offset = turn * Vector3{half.x + r, 0.0f, 0.0f};  // exactly on a face, turned
-        SphereBody* sphere = store.sphere(box->position + offset, r);
-        ContactList plain, early;
-        full::collideBoxSphere(box, sphere, &plain);
-        collideBoxSphere(box, sphere, &early, context);
-        ASSERT_EQ(difference(plain, early), "") << "pair " << i;
-        touching += !plain.empty();
-    }
-    EXPECT_GT(touching, count / 8);
-}
-
-// Many contacts in one list, some of them at exactly the same point from
-// different pairs (spheres in one place on one mesh): the hashed check drops the
-// same ones as the scan.
-TEST(ContactPoints, HashedDuplicateCheckDropsWhatTheScanDrops)
-{
-    BodyStore store;
-    MeshStore meshes;
-    std::vector<RigidBody*> bodies{meshes.body(floorMesh(4.0f, 40), Vector3::zero())};
-    for (int i = 0; i < 60; ++i) {
-        const float x = float(i % 8) - 3.5f, z = float(i / 8) - 3.5f;
-        bodies.push_back(store.sphere(Vector3{x, 0.2f, z}, 0.3f));
-        if (i % 3 == 0) bodies.push_back(store.sphere(Vector3{x, 0.2f, z}, 0.3f));  // the same point again
-    }
-    bodies.push_back(meshes.body(floorMesh(4.0f, 40), Vector3{0, 0.01f, 0}, false, 1.0f, Matrix3::makeRotationX(0.01f)));
-    std::size_t count = 0;
-    EXPECT_EQ(searchDifference(bodies, &count), "");
-    EXPECT_GT(count, 200u);
-}
-
 // Whole trajectories stepped in lockstep, one with each search: every contact
 // (its bodies by their place in the scene) and every body's state and derived
 // fields the same at every step.
@@ -338,81 +235,3 @@ TEST(BroadPhaseLockstep, TumbleAndLakeTrajectoriesStayTheSame)
 
 }  // namespace
 
-namespace {
-
-// A digest of every body's state and derived fields, every contact and the water
-// surface after each step: the bits of a whole trajectory.
-class TrajectoryDigest {
-public:
-    template <class Scene>
-    void add(const Scene& scene)
-    {
-        constexpr std::size_t state = offsetof(RigidBody, torque) + sizeof(Vector3) - offsetof(RigidBody, position);
-        for (const RigidBody* b : scene.sim.mBodies) mix(&b->position, state);
-        for (const Contact& c : scene.sim.mContacts) {
-            mix(&c.point, sizeof(Vector3));
-            mix(&c.normal, sizeof(Vector3));
-            mix(&c.edgeA, sizeof(Vector3));
-            mix(&c.edgeB, sizeof(Vector3));
-        }
-    }
-    void addWater(const physics::water::WaterSimulator& water)
-    {
-        mix(water.mSurface.data, sizeof(float) * water.mSurface.size());
-    }
-    std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 1469598103934665603ull;  // FNV-1a
-    void mix(const void* data, std::size_t n)
-    {
-        const unsigned char* c = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i) hash_ = (hash_ ^ c[i]) * 1099511628211ull;
-    }
-};
-
-// The scenes' trajectories as the library stepped them before its broad phase,
-// the box-sphere pair's early rejection, the hashed duplicate check and the
-// derivative reuse of the integration stages: pinned digests, one running on
-// after the other (enclosures of 200 and 50 bodies, a tumble, a lake with water).
-// A change to these scenes or their meshes (tests/support) needs new digests,
-// taken from the library as it was before those changes.
-TEST(Trajectories, StayWhatTheLibraryGaveBeforeItsBroadPhase)
-{
-    TrajectoryDigest digest;
-    {
-        EnclosureScene s(150, 50);
-        for (int i = 0; i < 600; ++i) {
-            s.step(1.0f / 120.0f);
-            digest.add(s);
-        }
-    }
-    EXPECT_EQ(digest.value(), 0x1a98f5d39a1c09c4ull) << "enclosure of 200";
-    {
-        EnclosureScene s(38, 12);
-        for (int i = 0; i < 600; ++i) {
-            s.step(1.0f / 120.0f);
-            digest.add(s);
-        }
-    }
-    EXPECT_EQ(digest.value(), 0xa01a1720f78777cdull) << "enclosure of 50";
-    {
-        TumbleScene s(lumpyMesh(18, 11, 0.5f));
-        for (int i = 0; i < 600; ++i) {
-            s.step(TumbleScene::STEP);
-            digest.add(s);
-        }
-    }
-    EXPECT_EQ(digest.value(), 0xdfbbe1cf4368607full) << "tumble";
-    {
-        LakeScene s(lumpyMesh(18, 11, 0.75f), true);
-        for (int i = 0; i < 400; ++i) {
-            s.subStep();
-            digest.add(s);
-            digest.addWater(*s.water);
-        }
-    }
-    EXPECT_EQ(digest.value(), 0x325a0290f510d71dull) << "lake";
-}
-
-}  // namespace

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "Bodies.h"
 #include "ContactMatchers.h"
+#include "RandomRotation.h"
+#include "SearchComparison.h"
 #include "sim/rigidbody/Collide.h"
+#include "sim/rigidbody/SearchContext.h"
 
 using namespace physics;
 using namespace physics::rigidbody;
 using testing_support::BodyStore;
+using testing_support::difference;
+using testing_support::randomRotation;
+using testing_support::SHARE;
 using testing_support::expectSameContacts;
 using testing_support::expectVector;
 
@@ -242,3 +249,32 @@ TEST(BoxSphere, SquaredRadiusIsFormedInDouble)
 }
 
 }  // namespace
+
+// Box-sphere pairs close to every face, edge and corner, exactly touching, and
+// with rotations off orthonormal: the early rejection never changes a contact.
+TEST(BoxSphere, EarlyRejectionKeepsEveryContact)
+{
+    BodyStore store;
+    SearchContext context;  // its box transforms kept from pair to pair
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), size(0.05f, 2.0f);
+    int touching = 0;
+    const int count = 200000 / SHARE;
+    for (int i = 0; i < count; ++i) {
+        const Vector3 half{size(random) / 2, size(random) / 2, size(random) / 2};
+        const Matrix3 turn = i % 3 == 0 ? Matrix3::identity() : randomRotation(random, i % 5 == 0 ? 1e-2 : 0.0);
+        BoxBody* box = store.box(Vector3{unit(random), unit(random), unit(random)} * 10.0f, half * 2.0f, 1.0f, turn);
+        const float r = i % 4 == 0 ? 0.5f : size(random);
+        // Near the box: from its centre out to a little beyond its reach.
+        Vector3 offset{unit(random), unit(random), unit(random)};
+        offset = offset * float(1.5 * (std::sqrt(double(squaredLength(half))) + r));
+        if (i % 7 == 0) offset = turn * Vector3{half.x + r, 0.0f, 0.0f};  // exactly on a face, turned
+        SphereBody* sphere = store.sphere(box->position + offset, r);
+        ContactList plain, early;
+        plain::collideBoxSphere(box, sphere, &plain);
+        collideBoxSphere(box, sphere, &early, context);
+        ASSERT_EQ(difference(plain, early), "") << "pair " << i;
+        touching += !plain.empty();
+    }
+    EXPECT_GT(touching, count / 8);
+}

@@ -29,7 +29,7 @@ bool sameRecords(const ContactList& a, const ContactList& b)
 }
 
 // Three bodies on one tree, moved between searches in one context: each keeps
-// world positions of its own, so every pair of them finds what the full walk
+// world positions of its own, so every pair of them finds what the plain walk
 // finds, pose after pose.
 TEST(SearchContext, BodiesSharingOneTreeKeepWorldPositionsOfTheirOwn)
 {

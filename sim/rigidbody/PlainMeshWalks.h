@@ -16,7 +16,7 @@
 
 namespace physics {
 namespace rigidbody {
-namespace full {
+namespace plain {
 
 void collideTreeBox(const MeshTreeNode* node, const float* vertices, const Matrix3& rotation, const Vector3& position,
                     RigidBody* meshBody, const OrientedBox& box, RigidBody* boxBody, ContactList* contacts);
@@ -33,6 +33,6 @@ void collideTreeTree(const MeshTree* first, const Matrix3& firstRotation, const 
                      RigidBody* firstBody, const MeshTree* second, const Matrix3& secondRotation,
                      const Vector3& secondPosition, RigidBody* secondBody, ContactList* contacts);
 
-}  // namespace full
+}  // namespace plain
 }  // namespace rigidbody
 }  // namespace physics
