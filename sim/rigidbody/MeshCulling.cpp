@@ -4,12 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "sim/maths/Rounding.h"
+
 namespace physics {
 namespace rigidbody {
 
 namespace {
 
-constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
 constexpr double INF = std::numeric_limits<double>::infinity();
 constexpr double SQRT3 = 1.7320508075688772;
 // The plane-value snap of intersectTriangles, as the slabs divide it.
@@ -435,18 +436,23 @@ bool projectionsApart(const WorldBounds& a, const WorldBounds& b, bool interval)
     return !interval || (lineAxes(a, b) & ~apart) == 0;
 }
 
-bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3* q, const Vector3& nq, bool qInsideP,
-                             bool pInsideQ)
+bool facetsApartInProjection(const Facet& p, const Facet& q, bool qInsideP, bool pInsideQ)
 {
-    double reach = 0;
-    for (int k = 0; k < 3; ++k) reach = std::max({reach, absoluteSum(toDouble(p[k])), absoluteSum(toDouble(q[k]))});
+    for (const Facet* f : {&p, &q})
+        if (!f->boxed) {
+            f->box = worldBox(f->p);
+            f->reach = 0;
+            for (int k = 0; k < 3; ++k) f->reach = std::max(f->reach, absoluteSum(toDouble(f->p[k])));
+            f->boxed = true;
+        }
     // Coordinates within reach, edges within twice it.
-    const AxisSet apart = apartAxes(worldBox(p), worldBox(q), 192 * U * reach);
+    const AxisSet apart = apartAxes(p.box, q.box, 192 * U * std::max(p.reach, q.reach));
     if (!apart) return false;
     // One of them lying in the other's plane sends the test down the coplanar path,
     // and only then.
-    if (qInsideP || pInsideQ) return outlinesApart(apart, (1u << droppedAxis(np)) | (1u << droppedAxis(nq)));
-    return apart >> lineAxis(crossProduct(np, nq)) & 1u;
+    if (qInsideP || pInsideQ)
+        return outlinesApart(apart, (1u << droppedAxis(p.plane.n)) | (1u << droppedAxis(q.plane.n)));
+    return apart >> lineAxis(crossProduct(p.plane.n, q.plane.n)) & 1u;
 }
 
 bool sphereMissesBox(const WorldBounds& sphere, const OrientedBox& box)

@@ -2,7 +2,7 @@
 // Which triangle pairs of two meshes, and which triangles of a mesh and a box, can
 // be left out of a walk because their test could not add a contact, judged from
 // the world bounds of MeshInWorld.h. The walks must add exactly the contacts of
-// the full walks, in the same order, so everything here decides conservatively
+// the plain walks, in the same order, so everything here decides conservatively
 // (RoundingBounds.md, "Box and triangle" and "Two triangles").
 #include <cstdint>
 #include <vector>
@@ -56,9 +56,8 @@ AxisSet droppableAxes(const WorldBounds& group);
 // distance bounds do better there.
 bool projectionsApart(const WorldBounds& a, const WorldBounds& b, bool interval = true);
 // The same for two world triangles given what each one's plane makes of the other
-// (all three values snapped to zero: inside), from their own normals.
-bool facetsApartInProjection(const Vector3* p, const Vector3& np, const Vector3* q, const Vector3& nq, bool qInsideP,
-                             bool pInsideQ);
+// (all three values snapped to zero: inside), from their own floats and normals.
+bool facetsApartInProjection(const Facet& p, const Facet& q, bool qInsideP, bool pInsideQ);
 
 // Room for the pairs NearParallelPairs lists, kept between searches.
 struct NearParallelList {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "sim/maths/DoubleMatrix3.h"
+#include "sim/maths/Rounding.h"
 #include "sim/rigidbody/MeshToWorld.h"
 
 namespace physics {
@@ -12,28 +14,9 @@ namespace rigidbody {
 
 namespace {
 
-constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
 constexpr double INF = std::numeric_limits<double>::infinity();
 // The plane-value snap of intersectTriangles (1e-6), with its comparison's rounding.
 constexpr double SNAP = 1.0001e-6;
-
-// Singular values of a matrix (its rows) from its Gram matrix by Gershgorin's
-// discs: the largest squared at most the greatest absolute row sum, the least
-// squared at least the least diagonal less the rest of its row.
-void singularBounds(const DoubleVector3 m[3], double& largest, double& least2)
-{
-    double g[3][3];
-    for (int j = 0; j < 3; ++j)
-        for (int k = 0; k < 3; ++k) g[j][k] = m[0][j] * m[0][k] + m[1][j] * m[1][k] + m[2][j] * m[2][k];
-    double rowMax = 0, rowMin = INF;
-    for (int j = 0; j < 3; ++j) {
-        const double off = std::fabs(g[j][(j + 1) % 3]) + std::fabs(g[j][(j + 2) % 3]);
-        rowMax = std::max(rowMax, std::fabs(g[j][j]) + off);
-        rowMin = std::min(rowMin, g[j][j] - off);
-    }
-    largest = std::sqrt(rowMax) * (1 + 1e-12);
-    least2 = rowMin * (1 - 1e-12) - 1e-15 * rowMax;
-}
 
 }  // namespace
 
@@ -90,23 +73,16 @@ MeshInWorld::MeshInWorld(const MeshTree& tree, MeshWorldCache& cache, const Matr
         }
     }
     mFrobenius = std::sqrt(frobenius2);
-    singularBounds(mRotation, mStretch, mLeastStretch2);
+    singularValueBounds(mRotation, mStretch, mLeastStretch2);
 
     // The cofactor matrix carries a triangle's normal: (R a) x (R b) = cof(R) (a x b).
     const DoubleVector3* r = mRotation;
+    cofactors(r, mCofactor);
+    const double det = invert(r, mInverse);  // cof(R)^T / det(R)
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-            mCofactor[i][j] = r[i1][j1] * r[i2][j2] - r[i1][j2] * r[i2][j1];
-        }
-    const double det = dot(r[0], mCofactor[0]);
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) {
-            mCofactorInverse[i][j] = r[j][i] / det;  // R^T / det(R)
-            mInverse[i][j] = mCofactor[j][i] / det;  // cof(R)^T / det(R)
-        }
+        for (int j = 0; j < 3; ++j) mCofactorInverse[i][j] = r[j][i] / det;  // R^T / det(R)
     double cMax, cMin2;
-    singularBounds(mCofactor, cMax, cMin2);
+    singularValueBounds(mCofactor, cMax, cMin2);
     mBounded = finite && mLeastStretch2 > 0 && cMin2 > 0 && std::isfinite(det);
     // The angle between images of x and y: |Cx x Cy| = |cof(C) (x x y)| <= cMax^2
     // sin(angle), |Cx| |Cy| >= cMin^2. The same numbers bound the inverse.
@@ -119,8 +95,7 @@ MeshInWorld::MeshInWorld(const MeshTree& tree, MeshWorldCache& cache, const Matr
 Vector3 MeshInWorld::vertex(std::uint16_t index) const
 {
     if (mCache->vertexWalk[index] != mCache->walk) {
-        const float* v = mTree->vertices + 3 * std::size_t(index);
-        mCache->vertices[index] = Matrix4::transformAffine(mTransform, Vector3{v[0], v[1], v[2]});
+        mCache->vertices[index] = Matrix4::transformAffine(mTransform, vertexPoint(mTree->vertices, index));
         mCache->vertexWalk[index] = mCache->walk;
     }
     return mCache->vertices[index];
@@ -293,6 +268,7 @@ const Facet& MeshInWorld::facet(std::uint32_t t) const
     if (mCache->facetWalk[t] == mCache->walk) return f;
     triangle(t, f.p);
     f.plane = trianglePlane(f.p[0], f.p[1], f.p[2]);
+    f.boxed = false;
     mCache->facetWalk[t] = mCache->walk;
     return f;
 }

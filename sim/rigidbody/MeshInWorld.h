@@ -84,6 +84,11 @@ struct FarTriangle {
 struct Facet {
     Vector3 p[3];
     TrianglePlane plane;
+    // Its box and the largest sum of a vertex's absolute coordinates, worked out
+    // when first asked for (MeshCulling.h).
+    mutable bool boxed = false;
+    mutable WorldBox box;
+    mutable double reach;
 };
 
 // World positions of one mesh body for one walk, reused by the next. Entries

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sim/maths/Rounding.h"
 #include "sim/rigidbody/TriangleContacts.h"
 
 namespace physics {
@@ -158,10 +159,9 @@ bool facetsMayMeet(const Facet& p, const Facet& q, bool crowded)
     if (qSides.separated()) return false;
     const PlaneSides pSides = planeSides(q.plane, p.p[0], p.p[1], p.p[2]);
     if (pSides.separated()) return false;
-    return !crowded || !facetsApartInProjection(p.p, p.plane.n, q.p, q.plane.n, qSides.inPlane(), pSides.inPlane());
+    return !crowded || !facetsApartInProjection(p, q, qSides.inPlane(), pSides.inPlane());
 }
 
-constexpr double U = 1.0 / (1 << 24);  // unit roundoff of float
 // Planes searched together: the bits of one mask.
 constexpr std::uint32_t PLANES = 32;
 // Target nodes kept for one node of the searching mesh beyond which they are no
@@ -369,7 +369,6 @@ private:
     {
         const MeshTree& tree = *planes.tree();
         const std::uint32_t start = tree.nodeSummaries[leaf->index].firstTriangle;
-        mLeaf = leaf;
         mCount = 0;
         for (std::uint32_t i = 0; i < leaf->triangleCount && !mOverflow; ++i) {
             const std::uint32_t p = start + i;
@@ -399,15 +398,11 @@ private:
             const NodeSummary& summary = tree.nodeSummaries[node->index];
             if (wideOnly && summary.wideSlabCount == 0) continue;
             const BoundingBox& box = wideOnly ? summary.wideSlabBox : node->bounds;
-            // A small node apart from the planes' whole leaf by the walks' bounds
-            // pairs with none of them.
-            const bool small = node->triangleCount <= SMALL_NODE && !wideOnly;
-            //G if (small && mWalk.apart(mLeaf, planes, node, target)) continue;
             // Planes that separate the node, or whose triangle the node's cannot meet
-            // in the coordinates the test compares them in (MeshCulling.h): on the
-            // coplanar path alone where the node lies within the plane's snap, and
-            // where their normals are nearly parallel (else the distance bounds below
-            // do better).
+            // in the coordinates the test compares them in (MeshCulling.h): looked
+            // at where the node lies within the plane's snap (the coplanar path
+            // alone) or where the meshes lie in nearly one plane (crowded); elsewhere
+            // the distance bounds below do better.
             const WorldBounds* bounds = nullptr;
             std::uint32_t mask = visit.mask;
             for (std::uint32_t m = mask; m; m &= m - 1) {
@@ -423,8 +418,9 @@ private:
             }
             if (!mask) continue;
             // Planes whose triangle cannot meet any of the node's, by the walks' own
-            // bounds (MeshCulling.h), have no pair to keep here.
-            if (small)
+            // bounds (MeshCulling.h), have no pair to keep here. Where the meshes lie
+            // in nearly one plane these bounds rule out next to nothing.
+            if (node->triangleCount <= SMALL_NODE && !wideOnly && !mWalk.crowded())
                 for (std::uint32_t m = mask; m; m &= m - 1) {
                     const int k = __builtin_ctz(m);
                     if (mWalk.triangleApart(planes, mOwners[k], node, target)) mask &= ~(std::uint32_t(1) << k);
@@ -463,7 +459,6 @@ private:
     bool mOverflow = false;
     // The planes a flush judges.
     std::uint32_t mCount = 0;
-    const MeshTreeNode* mLeaf = nullptr;  // whose triangles they are
     std::uint32_t mOwners[PLANES];
     const Facet* mFacets[PLANES];
     CarriedPlane mCarried[PLANES];

@@ -38,7 +38,7 @@ struct MeshPairScratch {
     NearParallelList nearParallel;
 };
 
-// Adds exactly the contacts of the full walk of the two meshes (first as the
+// Adds exactly the contacts of the plain walk of the two meshes (first as the
 // first mesh of collideTreeTree), in its order: the triangle pairs searched plane
 // by plane, or where the search cannot (a tree deeper than its keys, more pairs
 // than four times the first mesh's triangles and some) found node pair by node

@@ -14,8 +14,6 @@ namespace rigidbody {
 
 namespace {
 
-const float* vertexAt(const float* vertices, std::uint16_t index) { return vertices + 3 * std::size_t(index); }
-
 // The float nearest x on the safe side (x itself when exact).
 float floatUp(double x)
 {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "Bodies.h"
 #include "ContactMatchers.h"
 #include "Meshes.h"
+#include "PlainComparison.h"
+#include "RandomRotation.h"
 #include "sim/rigidbody/Collide.h"
 #include "sim/maths/Matrix4.h"
 #include "sim/rigidbody/Simulator.h"
@@ -485,6 +488,52 @@ TEST(MeshPairsInASimulation, BodiesComeToRestOnMeshesAndMeshesOnPlanes)
         EXPECT_GT(moving->position.y, c.minimumHeight);
         EXPECT_LT(moving->position.y, c.maximumHeight);
     }
+}
+
+// A box of random size and turn near the surface of a closed mesh.
+TEST(MeshCulling, BoxesAgainstAClosedMeshInRandomPoses)
+{
+    PlainComparison sameAsPlain;
+    MeshStore meshes;
+    BodyStore bodies;
+    const MeshData model = lumpyMesh(25, 15, 0.5f);
+    TriangleMeshBody* mesh = meshes.body(model, Vector3{0, 0, 0}, true);
+    const float reach = reachOf(model);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> size(0.05f, 1.2f), apart(0.0f, 1.6f);
+    int touching = 0;
+    const int poses = 2000 / POSE_SHARE;
+    for (int pose = 0; pose < poses; ++pose) {
+        mesh->rotation = randomRotation(random);
+        BoxBody* box = bodies.box(randomDirection(random) * (reach * apart(random)),
+                                  Vector3{size(random), size(random), size(random)}, 1, randomRotation(random));
+        std::size_t count = 0;
+        ASSERT_TRUE(sameAsPlain(box, mesh, &count)) << "pose " << pose;
+        ASSERT_TRUE(sameAsPlain(mesh, box)) << "pose " << pose << ", bodies exchanged";
+        touching += count > 0;
+    }
+    EXPECT_GT(touching, poses / 4);
+}
+
+TEST(MeshCulling, BoxesOnTheTerrain)
+{
+    PlainComparison sameAsPlain;
+    MeshStore meshes;
+    BodyStore bodies;
+    TriangleMeshBody* terrain = meshes.body(terrainMesh(13, 50.0f), Vector3{0, 0, 0});
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> across(-24, 24), size(0.2f, 3.0f), lift(-1.0f, 2.0f);
+    int touching = 0;
+    const int poses = 2000 / POSE_SHARE;
+    for (int pose = 0; pose < poses; ++pose) {
+        const float x = across(random), z = across(random);
+        BoxBody* box = bodies.box(Vector3{x, float(terrainHeight(x, z)) + lift(random), z},
+                                  Vector3{size(random), size(random), size(random)}, 1, randomRotation(random));
+        std::size_t count = 0;
+        ASSERT_TRUE(sameAsPlain(box, terrain, &count)) << "pose " << pose;
+        touching += count > 0;
+    }
+    EXPECT_GT(touching, poses / 4);
 }
 
 }  // namespace

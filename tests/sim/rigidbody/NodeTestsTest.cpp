@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
+#include "Bodies.h"
+#include "Meshes.h"
+#include "PlainComparison.h"
 #include "RandomRotation.h"
 #include "sim/rigidbody/MeshToWorld.h"
 #include "sim/rigidbody/OrientedBox.h"
@@ -13,7 +17,7 @@
 
 using namespace physics;
 using namespace physics::rigidbody;
-using testing_support::randomRotation;
+using namespace testing_support;
 
 namespace {
 
@@ -253,6 +257,96 @@ TEST(QuickNodeTests, LeaveNonFiniteInputToTheTests)
     EXPECT_EQ(QuickCornersPlaneTest(transform, Plane{Vector3{0, 1, 0}, 5}).anyCornerBehind(
                   BoundingBox{Vector3{-1, inf, -1}, Vector3{1, 1, 1}}),
               Answer::UNCLEAR);
+}
+
+// The sphere and plane walks answer most node tests from exact geometry; the
+// answers must be the tests' own, also where a sphere or plane grazes a node box.
+
+// Every node of the tree, depth first.
+void eachNode(const MeshTreeNode* node, const std::function<void(const MeshTreeNode*)>& visit)
+{
+    visit(node);
+    if (node->left) {
+        eachNode(node->left, visit);
+        eachNode(node->right, visit);
+    }
+}
+
+TEST(MeshWalkNodeTests, SpheresAroundAClosedMesh)
+{
+    PlainComparison sameAsPlain;
+    MeshStore meshes;
+    BodyStore bodies;
+    const MeshData model = lumpyMesh(25, 15, 0.6f);
+    TriangleMeshBody* mesh = meshes.body(model, Vector3{0.3f, -0.2f, 0.1f}, true);
+    const float reach = reachOf(model);
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> radius(0.02f, 0.8f), apart(0.0f, 1.8f);
+    int touching = 0;
+    const int poses = 3000 / POSE_SHARE;
+    for (int pose = 0; pose < poses; ++pose) {
+        mesh->rotation = randomRotation(random);
+        SphereBody* sphere = bodies.sphere(mesh->position + randomDirection(random) * (reach * apart(random)),
+                                           radius(random));
+        std::size_t count = 0;
+        ASSERT_TRUE(sameAsPlain(mesh, sphere, &count)) << "pose " << pose;
+        touching += count > 0;
+    }
+    EXPECT_GT(touching, poses / 4);
+}
+
+TEST(MeshWalkNodeTests, SpheresGrazingNodeBoxesAndPlanesThroughNodeCorners)
+{
+    PlainComparison sameAsPlain;
+    MeshStore meshes;
+    BodyStore bodies;
+    TriangleMeshBody* mesh = meshes.body(lumpyMesh(18, 11, 0.8f), Vector3{1.5f, 2.0f, -0.7f}, true);
+    std::mt19937 random(10);
+    std::uniform_real_distribution<float> radius(0.01f, 0.5f), along(-1, 1);
+    for (int turn = 0; turn < 20 / POSE_SHARE + 1; ++turn) {
+        mesh->rotation = randomRotation(random);
+        const Matrix4 m = Matrix4::makeTranslation(mesh->position) * Matrix4::fromRotation(mesh->rotation);
+        eachNode(mesh->meshTree->root, [&](const MeshTreeNode* node) {
+            const BoundingBox& b = node->bounds;
+            const Vector3 centre = Matrix4::transformAffine(m, Vector3((b.max - b.min) * 0.5f + b.min));
+            const Vector3 h = b.halfExtents();
+            // On the box's local x face, at distance r beyond it.
+            const float r = radius(random);
+            const Vector3 axis{mesh->rotation[0][0], mesh->rotation[1][0], mesh->rotation[2][0]};
+            SphereBody* sphere = bodies.sphere(centre + axis * (h.x + r), r);
+            ASSERT_TRUE(sameAsPlain(mesh, sphere)) << "node " << node->index;
+            // Through a corner of the node's box in world space.
+            const Vector3 corner = Matrix4::transformAffine(m, b.min);
+            Vector3 normal{along(random), along(random), along(random)};
+            normalise(normal);
+            PlaneBody* plane = bodies.plane(normal, -dotProduct(normal, corner));
+            ASSERT_TRUE(sameAsPlain(mesh, plane)) << "node " << node->index;
+            ASSERT_TRUE(sameAsPlain(plane, mesh)) << "node " << node->index;
+        });
+    }
+}
+
+TEST(MeshWalkNodeTests, PlanesThroughAClosedMesh)
+{
+    PlainComparison sameAsPlain;
+    MeshStore meshes;
+    BodyStore bodies;
+    const MeshData model = lumpyMesh(25, 15, 0.6f);
+    TriangleMeshBody* mesh = meshes.body(model, Vector3{-0.4f, 0.9f, 0.2f}, true);
+    const float reach = reachOf(model);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> offset(-1.3f, 1.3f);
+    int touching = 0;
+    const int poses = 2000 / POSE_SHARE;
+    for (int pose = 0; pose < poses; ++pose) {
+        mesh->rotation = randomRotation(random);
+        const Vector3 normal = randomDirection(random);
+        PlaneBody* plane = bodies.plane(normal, -dotProduct(normal, mesh->position) + reach * offset(random));
+        std::size_t count = 0;
+        ASSERT_TRUE(sameAsPlain(mesh, plane, &count)) << "pose " << pose;
+        touching += count > 0;
+    }
+    EXPECT_GT(touching, poses / 4);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <stdexcept>
 
 #include "Bodies.h"
+#include "MeshScenes.h"
 #include "Meshes.h"
+#include "PlainComparison.h"
 #include "RandomRotation.h"
 #include "sim/rigidbody/Simulator.h"
 
@@ -87,6 +90,79 @@ TEST(SearchContext, BodiesOfUnknownShapeAreRefusedWhereTheyAreHandedOver)
     EXPECT_EQ(sim.getNumBodies(), 1u);
     sim.simulate(0.0f, 1.0f / 60.0f);
     EXPECT_EQ(sim.getNumContacts(), 0u);
+}
+
+// Whole scenes stepped twice in lockstep, with the plain forms (every pair, the
+// plain walks) and with the library's: every body's state and every contact list
+// the same, bit for bit, at every step.
+
+bool sameState(const RigidBody* a, const RigidBody* b)
+{
+    // position, rotation, linear and angular momentum: the integrated state.
+    return std::memcmp(&a->position, &b->position, sizeof(float) * 18) == 0 &&
+           std::memcmp(&a->velocity, &b->velocity, sizeof a->velocity) == 0 &&
+           std::memcmp(&a->angularVelocity, &b->angularVelocity, sizeof a->angularVelocity) == 0;
+}
+
+::testing::AssertionResult sameStep(const Simulator<ODERungeKutta>& plain, const Simulator<ODERungeKutta>& culled)
+{
+    if (plain.mContacts.size() != culled.mContacts.size())
+        return ::testing::AssertionFailure() << plain.mContacts.size() << " contacts with the plain walks, "
+                                             << culled.mContacts.size() << " with the culled ones";
+    for (std::size_t i = 0; i < plain.mContacts.size(); ++i) {
+        const Contact& f = plain.mContacts[i];
+        const Contact& c = culled.mContacts[i];
+        // Body pointers differ between the scenes; their places in the lists must not.
+        auto index = [](const Simulator<ODERungeKutta>& sim, const RigidBody* b) {
+            return std::find(sim.mBodies.begin(), sim.mBodies.end(), b) - sim.mBodies.begin();
+        };
+        if (index(plain, f.bodyA) != index(culled, c.bodyA) || index(plain, f.bodyB) != index(culled, c.bodyB) ||
+            !sameBits(&f.point, &c.point, sizeof(Vector3)) || !sameBits(&f.normal, &c.normal, sizeof(Vector3)))
+            return ::testing::AssertionFailure() << "contact " << i << " differs";
+    }
+    for (std::size_t i = 0; i < plain.mBodies.size(); ++i)
+        if (!sameState(plain.mBodies[i], culled.mBodies[i]))
+            return ::testing::AssertionFailure() << "body " << i << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+template <class Scene, class Step>
+void compareTrajectories(Scene& plain, Scene& culled, int steps, Step step)
+{
+    int touchingSteps = 0;
+    plain.sim.searchContext().setForms(SearchForms::plain());
+    for (int i = 0; i < steps / STEP_SHARE; ++i) {
+        step(plain);
+        step(culled);
+        ASSERT_TRUE(sameStep(plain.sim, culled.sim)) << "step " << i;
+        touchingSteps += !plain.sim.mContacts.empty();
+    }
+    EXPECT_GT(touchingSteps, steps / STEP_SHARE / 2) << "the bodies should spend most steps in contact";
+}
+
+TEST(MeshCullingTrajectory, TumbleOfTwoMeshesSpheresAndABoxInTheEnclosure)
+{
+    // 20 s at 1/120 s: the meshes and bodies fall, tumble and come to rest.
+    const MeshData model = lumpyMesh(15, 7, 0.3f);
+    TumbleScene plain(model), culled(model);
+    compareTrajectories(plain, culled, 2400, [](TumbleScene& s) { s.step(TumbleScene::STEP); });
+}
+
+TEST(MeshCullingTrajectory, TwoLargeMeshesDroppedOnEachOtherInTheEnclosure)
+{
+    // 20 s at 1/60 s of two meshes nearly as wide as the enclosure, often touching.
+    const MeshData model = lumpyMesh(15, 7, 1.0f);
+    StackScene plain(model), culled(model);
+    compareTrajectories(plain, culled, 1200, [](StackScene& s) { s.step(StackScene::STEP); });
+}
+
+TEST(MeshCullingTrajectory, MeshAndSpheresDroppedOnTheTerrain)
+{
+    // 20 s at 1/60 s: the mesh lands among the spheres on the terrain and rolls
+    // down into the basin.
+    const MeshData model = lumpyMesh(15, 7, 0.75f);
+    LakeScene plain(model, false), culled(model, false);
+    compareTrajectories(plain, culled, 1200, [](LakeScene& s) { s.subStep(); });
 }
 
 }  // namespace
