@@ -167,7 +167,7 @@ constexpr std::uint32_t PLANES = 32;
 // Target nodes kept for one node of the searching mesh beyond which they are no
 // longer split: where the walks' bounds part few nodes (nearly coplanar meshes),
 // the planes' own tests do better.
-constexpr std::size_t FRONTIER = 16;
+constexpr std::size_t FRONTIER = 8;
 // Nodes of at most this many triangles are judged by the walks' distance
 // bounds as well, plane by plane: above it their bounds seldom rule anything out.
 constexpr std::uint32_t SMALL_NODE = 64;
