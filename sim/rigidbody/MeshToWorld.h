@@ -9,6 +9,7 @@
 #include "sim/maths/Matrix4.h"
 #include "sim/maths/Vector3.h"
 #include "sim/rigidbody/MeshTree.h"
+#include "sim/rigidbody/OrientedBox.h"
 #include "sim/rigidbody/RigidBody.h"
 
 namespace physics {
@@ -19,6 +20,15 @@ inline const MeshTree* treeOf(const RigidBody* mesh)
 {
     const MeshTree* tree = static_cast<const TriangleMeshBody*>(mesh)->meshTree;
     return tree && tree->root ? tree : nullptr;
+}
+
+// A box body as the triangle tests see it: its position, the columns of its
+// rotation and its half extents.
+inline OrientedBox orientedBoxOf(const RigidBody* boxBody)
+{
+    const auto* box = static_cast<const BoxBody*>(boxBody);
+    return OrientedBox{box->position, {column(box->rotation, 0), column(box->rotation, 1), column(box->rotation, 2)},
+                       box->halfExtents};
 }
 
 inline Matrix4 meshTransform(const Matrix3& rotation, const Vector3& position)

@@ -13,10 +13,7 @@ void collideBoxTriMesh(RigidBody* boxBody, RigidBody* mesh, ContactList* contact
 {
     const MeshTree* tree = treeOf(mesh);
     if (!tree) return;
-    const auto* box = static_cast<const BoxBody*>(boxBody);
-    const OrientedBox shape{box->position,
-                            {column(box->rotation, 0), column(box->rotation, 1), column(box->rotation, 2)},
-                            box->halfExtents};
+    const OrientedBox shape = orientedBoxOf(boxBody);
     plain::collideTreeBox(tree->root, tree->vertices, mesh->rotation, mesh->position, mesh, shape, boxBody, contacts);
 }
 
