@@ -43,8 +43,7 @@ inline double rotationDefect(const Matrix3& r)
     double g = 0;
     for (int j = 0; j < 3; ++j)
         for (int k = j; k < 3; ++k) {
-            double dot = 0;
-            for (int a = 0; a < 3; ++a) dot += double(r[a][j]) * r[a][k];
+            const double dot = double(r[0][j]) * r[0][k] + double(r[1][j]) * r[1][k] + double(r[2][j]) * r[2][k];
             const double off = std::fabs(dot - (j == k ? 1.0 : 0.0));
             if (!(off <= g)) g = off;
         }

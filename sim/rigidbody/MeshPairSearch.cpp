@@ -27,7 +27,10 @@ public:
                  MeshPairScratch& scratch);
 
     // Whether no triangle of node p (of mesh pm) and none of node q can meet.
-    bool apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm);
+    // listing false: without searching for nearly parallel pairs if that has not
+    // been done yet (then only what needs no search can part them).
+    bool apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm,
+               bool listing = true);
     // Whether triangle t of mesh tm can meet no triangle of node (of mesh nm).
     bool triangleApart(const MeshInWorld& tm, std::uint32_t t, const MeshTreeNode* node, const MeshInWorld& nm);
     // The triangles of mask that may meet a triangle of node.
@@ -46,7 +49,8 @@ private:
     // Groups a (triangles [aStart, aStart + aCount) of am) and b: apart by their
     // cones and planes, or by distance at the angle the search grants.
     bool apart(const WorldBounds& a, const MeshInWorld& am, std::uint32_t aStart, std::uint32_t aCount,
-               const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount);
+               const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount,
+               bool listing = true);
 
     const MeshInWorld* mListed;  // its triangles come first in mNearParallel's pairs
     const MeshInWorld* mOther;
@@ -89,7 +93,8 @@ MeshPairWalk::MeshPairWalk(const MeshInWorld& first, const MeshInWorld& second, 
 }
 
 bool MeshPairWalk::apart(const WorldBounds& a, const MeshInWorld& am, std::uint32_t aStart, std::uint32_t aCount,
-                         const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount)
+                         const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount,
+                         bool listing)
 {
     if (groupsApart(a, b)) return true;
     // The reach at the search angle is the least the search can grant: short of
@@ -104,6 +109,7 @@ bool MeshPairWalk::apart(const WorldBounds& a, const MeshInWorld& am, std::uint3
         if (!(gap > least)) return false;
     }
     if (!mNearParallel.searched()) {
+        if (!listing) return false;
         // Meshes apart as wholes need only the angle that puts them beyond reach
         // (with room to spare): the narrower the search, the fewer pairs it lists.
         const bool wholeMeshes = aCount == std::uint32_t(am.tree()->triangleCount) &&
@@ -131,13 +137,14 @@ bool MeshPairWalk::triangleApart(const MeshInWorld& tm, std::uint32_t t, const M
                  node->triangleCount);
 }
 
-bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm)
+bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm,
+                         bool listing)
 {
     const WorldBounds& a = pm.nodeBounds(p);
     const WorldBounds& b = qm.nodeBounds(q);
     if (mNearParallel.crowded() && projectionsApart(a, b)) return true;
     return apart(a, pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount, b, qm,
-                 qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
+                 qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount, listing);
 }
 
 TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& leafMesh, TriangleMask mask,
@@ -343,14 +350,17 @@ private:
             gather(planes, node, target, wideOnly, begin, end);
             return;
         }
+        // Only against the whole other mesh may the bounds ask for the nearly
+        // parallel pairs here: in nearly coplanar meshes the list is dear and parts
+        // few nodes.
         const std::size_t first = mFrontier.size();
         for (std::size_t i = begin; i < end; ++i) {
             const MeshTreeNode* other = mFrontier[i];
-            if (mWalk.apart(node, planes, other, target)) continue;
+            if (mWalk.apart(node, planes, other, target, other == target.tree()->root)) continue;
             if (other->left && end - begin < FRONTIER &&
                 target.nodeBounds(other).radius >= planes.nodeBounds(node).radius) {
                 for (const MeshTreeNode* child : {other->left, other->right})
-                    if (!mWalk.apart(node, planes, child, target)) mFrontier.push_back(child);
+                    if (!mWalk.apart(node, planes, child, target, false)) mFrontier.push_back(child);
             } else {
                 mFrontier.push_back(other);
             }
