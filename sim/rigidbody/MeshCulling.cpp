@@ -357,17 +357,6 @@ AxisSet lineAxes(const WorldBounds& a, const WorldBounds& b)
     return axes;
 }
 
-// Whether normals of the two groups may meet at an angle below 0.1, either way
-// round (a group without a cone is left to the distance bounds).
-bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
-{
-    if (!(a.regular && b.regular && a.coneCos > 0 && b.coneCos > 0)) return false;
-    constexpr double COS = 0.9950041652780258, SIN = 0.09983341664682815;  // of 0.1
-    const double cones = a.coneCos * b.coneCos - a.coneSin * b.coneSin;
-    const double conesSin = a.coneSin * b.coneCos + a.coneCos * b.coneSin;
-    return std::fabs(dot(a.axis, b.axis)) >= cones * COS - conesSin * SIN - 1e-9;
-}
-
 // A group's box and droppable axes, once.
 void project(const WorldBounds& g)
 {
@@ -405,6 +394,17 @@ bool outlinesApart(AxisSet apart, AxisSet drop)
 }
 
 }  // namespace
+
+// Whether normals of the two groups may meet at an angle below 0.1, either way
+// round (a group without a cone is left to the distance bounds).
+bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
+{
+    if (!(a.regular && b.regular && a.coneCos > 0 && b.coneCos > 0)) return false;
+    constexpr double COS = 0.9950041652780258, SIN = 0.09983341664682815;  // of 0.1
+    const double cones = a.coneCos * b.coneCos - a.coneSin * b.coneSin;
+    const double conesSin = a.coneSin * b.coneCos + a.coneCos * b.coneSin;
+    return std::fabs(dot(a.axis, b.axis)) >= cones * COS - conesSin * SIN - 1e-9;
+}
 
 AxisSet droppableAxes(const WorldBounds& g)
 {

@@ -175,6 +175,9 @@ constexpr std::uint32_t PLANES = 32;
 // longer split: where the walks' bounds part few nodes (nearly coplanar meshes),
 // the planes' own tests do better.
 constexpr std::size_t FRONTIER = 8;
+// Nearly parallel nodes are split only above this many triangles: below it the
+// walks' bounds seldom part their halves.
+constexpr std::uint32_t LARGE_NODE = 512;
 // Nodes of at most this many triangles are judged by the walks' distance
 // bounds as well, plane by plane: above it their bounds seldom rule anything out.
 constexpr std::uint32_t SMALL_NODE = 64;
@@ -357,8 +360,10 @@ private:
         for (std::size_t i = begin; i < end; ++i) {
             const MeshTreeNode* other = mFrontier[i];
             if (mWalk.apart(node, planes, other, target, other == target.tree()->root)) continue;
-            if (other->left && end - begin < FRONTIER &&
-                target.nodeBounds(other).radius >= planes.nodeBounds(node).radius) {
+            const WorldBounds& otherBounds = target.nodeBounds(other);
+            const WorldBounds& nodeBounds = planes.nodeBounds(node);
+            if (other->left && end - begin < FRONTIER && otherBounds.radius >= nodeBounds.radius &&
+                (other->triangleCount > LARGE_NODE || !nearlyParallel(nodeBounds, otherBounds))) {
                 for (const MeshTreeNode* child : {other->left, other->right})
                     if (!mWalk.apart(node, planes, child, target, false)) mFrontier.push_back(child);
             } else {
@@ -386,7 +391,7 @@ private:
             mOwners[mCount] = p;
             mFacets[mCount] = &planes.facet(p);
             mCarried[mCount] = carry(mFacets[mCount]->plane, mTarget);
-            mBounds[mCount] = &planes.worldTriangle(p).bounds;
+            mBounds[mCount] = nullptr;  // when first asked for
             if (++mCount == PLANES) flush(planes, target, wideOnly, begin, end);
         }
         if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly, begin, end);
@@ -422,6 +427,7 @@ private:
                     mask &= ~(std::uint32_t(1) << k);
                 } else if (side == PlaneSide::WITHIN || mWalk.crowded()) {
                     if (!bounds) bounds = &target.nodeBounds(node);
+                    if (!mBounds[k]) mBounds[k] = &planes.worldTriangle(mOwners[k]).bounds;
                     if (projectionsApart(*mBounds[k], *bounds, side == PlaneSide::ACROSS))
                         mask &= ~(std::uint32_t(1) << k);
                 }
@@ -472,7 +478,7 @@ private:
     std::uint32_t mOwners[PLANES];
     const Facet* mFacets[PLANES];
     CarriedPlane mCarried[PLANES];
-    const WorldBounds* mBounds[PLANES];
+    const WorldBounds* mBounds[PLANES];  // of the planes' triangles
 };
 
 bool searchPlanes(const MeshInWorld& first, const MeshInWorld& second, MeshPairWalk& walk)
