@@ -27,10 +27,7 @@ public:
                  MeshPairScratch& scratch);
 
     // Whether no triangle of node p (of mesh pm) and none of node q can meet.
-    // listing false: without searching for nearly parallel pairs if that has not
-    // been done yet (then only what needs no search can part them).
-    bool apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm,
-               bool listing = true);
+    bool apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm);
     // Whether triangle t of mesh tm can meet no triangle of node (of mesh nm).
     bool triangleApart(const MeshInWorld& tm, std::uint32_t t, const MeshTreeNode* node, const MeshInWorld& nm);
     // The triangles of mask that may meet a triangle of node.
@@ -49,8 +46,7 @@ private:
     // Groups a (triangles [aStart, aStart + aCount) of am) and b: apart by their
     // cones and planes, or by distance at the angle the search grants.
     bool apart(const WorldBounds& a, const MeshInWorld& am, std::uint32_t aStart, std::uint32_t aCount,
-               const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount,
-               bool listing = true);
+               const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount);
 
     const MeshInWorld* mListed;  // its triangles come first in mNearParallel's pairs
     const MeshInWorld* mOther;
@@ -93,8 +89,7 @@ MeshPairWalk::MeshPairWalk(const MeshInWorld& first, const MeshInWorld& second, 
 }
 
 bool MeshPairWalk::apart(const WorldBounds& a, const MeshInWorld& am, std::uint32_t aStart, std::uint32_t aCount,
-                         const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount,
-                         bool listing)
+                         const WorldBounds& b, const MeshInWorld& bm, std::uint32_t bStart, std::uint32_t bCount)
 {
     if (groupsApart(a, b)) return true;
     // The reach at the search angle is the least the search can grant: short of
@@ -109,7 +104,6 @@ bool MeshPairWalk::apart(const WorldBounds& a, const MeshInWorld& am, std::uint3
         if (!(gap > least)) return false;
     }
     if (!mNearParallel.searched()) {
-        if (!listing) return false;
         // Meshes apart as wholes need only the angle that puts them beyond reach
         // (with room to spare): the narrower the search, the fewer pairs it lists.
         const bool wholeMeshes = aCount == std::uint32_t(am.tree()->triangleCount) &&
@@ -137,14 +131,13 @@ bool MeshPairWalk::triangleApart(const MeshInWorld& tm, std::uint32_t t, const M
                  node->triangleCount);
 }
 
-bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm,
-                         bool listing)
+bool MeshPairWalk::apart(const MeshTreeNode* p, const MeshInWorld& pm, const MeshTreeNode* q, const MeshInWorld& qm)
 {
     const WorldBounds& a = pm.nodeBounds(p);
     const WorldBounds& b = qm.nodeBounds(q);
     if (mNearParallel.crowded() && projectionsApart(a, b)) return true;
     return apart(a, pm, pm.tree()->nodeSummaries[p->index].firstTriangle, p->triangleCount, b, qm,
-                 qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount, listing);
+                 qm.tree()->nodeSummaries[q->index].firstTriangle, q->triangleCount);
 }
 
 TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& leafMesh, TriangleMask mask,
@@ -160,7 +153,7 @@ TriangleMask MeshPairWalk::meeting(const MeshTreeNode* leaf, const MeshInWorld& 
 // the other triangle and they meet in the coordinates the test compares them in.
 // The coordinates are looked at only where the meshes lie in nearly one plane
 // (crowded): elsewhere the planes leave few pairs.
-bool facetsMayMeet(const Facet& p, const Facet& q, bool crowded)
+inline bool facetsMayMeet(const Facet& p, const Facet& q, bool crowded)
 {
     const PlaneSides qSides = planeSides(p.plane, q.p[0], q.p[1], q.p[2]);
     if (qSides.separated()) return false;
@@ -169,15 +162,16 @@ bool facetsMayMeet(const Facet& p, const Facet& q, bool crowded)
     return !crowded || !facetsApartInProjection(p, q, qSides.inPlane(), pSides.inPlane());
 }
 
+// A node still to visit with the planes (bit k for plane k) not yet ruled out.
+struct PlaneVisit {
+    const MeshTreeNode* node;
+    std::uint32_t mask;
+};
+
 // Planes searched together: the bits of one mask.
 constexpr std::uint32_t PLANES = 32;
-// Target nodes kept for one node of the searching mesh beyond which they are no
-// longer split: where the walks' bounds part few nodes (nearly coplanar meshes),
-// the planes' own tests do better.
-constexpr std::size_t FRONTIER = 8;
-// Nearly parallel nodes are split only above this many triangles: below it the
-// walks' bounds seldom part their halves.
-constexpr std::uint32_t LARGE_NODE = 512;
+// Deep enough for any tree whose turns fit a key (32 levels).
+constexpr int STACK = 72;
 // Nodes of at most this many triangles are judged by the walks' distance
 // bounds as well, plane by plane: above it their bounds seldom rule anything out.
 constexpr std::uint32_t SMALL_NODE = 64;
@@ -234,10 +228,10 @@ CarriedPlane carry(const TrianglePlane& plane, const Target& target)
 // Where the box's computed vertices lie against the plane (RoundingBounds.md,
 // "The mesh pair searched plane by plane"): all with plane values of one sign,
 // not snapped (BEYOND: the plane separates every triangle of the box); all with
-// values snapped to zero (WITHIN); or either.
+// values snapped to zero (WITHIN, told only if asked); or either.
 enum class PlaneSide { BEYOND, WITHIN, ACROSS };
 
-PlaneSide sideOf(const CarriedPlane& c, const BoundingBox& box)
+PlaneSide sideOf(const CarriedPlane& c, const BoundingBox& box, bool within)
 {
     double centre = c.offset, spread = 0;
     for (int j = 0; j < 3; ++j) {
@@ -247,7 +241,7 @@ PlaneSide sideOf(const CarriedPlane& c, const BoundingBox& box)
     }
     // Written so that NaN keeps the box across.
     if (centre - spread > c.margin || centre + spread < -c.margin) return PlaneSide::BEYOND;
-    if (std::fabs(centre) + spread < 0.9999e-6 - (c.margin - 1.0001e-6)) return PlaneSide::WITHIN;
+    if (within && std::fabs(centre) + spread < 0.9999e-6 - (c.margin - 1.0001e-6)) return PlaneSide::WITHIN;
     return PlaneSide::ACROSS;
 }
 
@@ -259,8 +253,6 @@ public:
           mSecond(second),
           mWalk(walk),
           mCandidates(walk.scratch().candidates),
-          mFrontier(walk.scratch().frontier),
-          mPending(walk.scratch().pending),
           mRoom(candidateRoom(*first.tree()))
     {
         mCandidates.clear();
@@ -270,15 +262,38 @@ public:
 
     // The planes of the triangles of `planes` not marked wideSlab (or only
     // those of wideOnly's complement: RoundingBounds.md) against the nodes of
-    // `target`, all of them or (wideOnly) only their wide triangles. Going down
-    // the tree of `planes`, each node keeps the target's nodes that the walks'
-    // bounds cannot part from it, the larger of a pair split in two; a leaf's
-    // planes are then judged one by one against what its node kept (flush).
+    // `target`, all of them or (wideOnly) only their wide triangles. Inner nodes
+    // of `planes` that the walks' bounds part from all of `target` have no pair
+    // (a leaf's planes are judged one by one in flush).
     void planesAgainst(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly)
     {
-        mTarget = targetOf(target);
-        mFrontier.assign(1, target.tree()->root);
-        descend(planes, planes.tree()->root, target, wideOnly, 0, 1);
+        const Target t = targetOf(target);
+        const MeshTree& tree = *planes.tree();
+        const MeshTreeNode* stack[STACK];
+        int top = 0;
+        stack[top++] = tree.root;
+        while (top > 0) {
+            const MeshTreeNode* node = stack[--top];
+            if (node->left) {
+                if (mWalk.apart(node, planes, target.tree()->root, target)) continue;
+                stack[top++] = node->right;
+                stack[top++] = node->left;
+                continue;
+            }
+            const std::uint32_t start = tree.nodeSummaries[node->index].firstTriangle;
+            mCount = 0;
+            for (std::uint32_t i = 0; i < node->triangleCount && !mOverflow; ++i) {
+                const std::uint32_t p = start + i;
+                if (tree.triangleSummaries[p].wideSlab || tree.triangleSummaries[p].shadowed) continue;
+                mOwners[mCount] = p;
+                mFacets[mCount] = &planes.facet(p);
+                mCarried[mCount] = carry(mFacets[mCount]->plane, t);
+                mBounds[mCount] = nullptr;  // when first asked for
+                if (++mCount == PLANES) flush(planes, target, wideOnly);
+            }
+            if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly);
+            if (mOverflow) return;
+        }
     }
 
     // The pairs of the two meshes' wide triangles.
@@ -345,70 +360,16 @@ private:
         mCandidates.push_back(PairCandidate{0, 0, inFirst, inSecond});
     }
 
-    // Node of `planes` against the target's nodes mFrontier[begin, end).
-    void descend(const MeshInWorld& planes, const MeshTreeNode* node, const MeshInWorld& target, bool wideOnly,
-                 std::size_t begin, std::size_t end)
-    {
-        if (!node->left) {
-            gather(planes, node, target, wideOnly, begin, end);
-            return;
-        }
-        // Only against the whole other mesh may the bounds ask for the nearly
-        // parallel pairs here: in nearly coplanar meshes the list is dear and parts
-        // few nodes.
-        const std::size_t first = mFrontier.size();
-        for (std::size_t i = begin; i < end; ++i) {
-            const MeshTreeNode* other = mFrontier[i];
-            if (mWalk.apart(node, planes, other, target, other == target.tree()->root)) continue;
-            const WorldBounds& otherBounds = target.nodeBounds(other);
-            const WorldBounds& nodeBounds = planes.nodeBounds(node);
-            if (other->left && end - begin < FRONTIER && otherBounds.radius >= nodeBounds.radius &&
-                (other->triangleCount > LARGE_NODE || !nearlyParallel(nodeBounds, otherBounds))) {
-                for (const MeshTreeNode* child : {other->left, other->right})
-                    if (!mWalk.apart(node, planes, child, target, false)) mFrontier.push_back(child);
-            } else {
-                mFrontier.push_back(other);
-            }
-        }
-        const std::size_t last = mFrontier.size();
-        if (last > first) {
-            descend(planes, node->left, target, wideOnly, first, last);
-            if (!mOverflow) descend(planes, node->right, target, wideOnly, first, last);
-        }
-        mFrontier.resize(first);
-    }
-
-    // A leaf's planes, in bunches, against the target's nodes mFrontier[begin, end).
-    void gather(const MeshInWorld& planes, const MeshTreeNode* leaf, const MeshInWorld& target, bool wideOnly,
-                std::size_t begin, std::size_t end)
-    {
-        const MeshTree& tree = *planes.tree();
-        const std::uint32_t start = tree.nodeSummaries[leaf->index].firstTriangle;
-        mCount = 0;
-        for (std::uint32_t i = 0; i < leaf->triangleCount && !mOverflow; ++i) {
-            const std::uint32_t p = start + i;
-            if (tree.triangleSummaries[p].wideSlab || tree.triangleSummaries[p].shadowed) continue;
-            mOwners[mCount] = p;
-            mFacets[mCount] = &planes.facet(p);
-            mCarried[mCount] = carry(mFacets[mCount]->plane, mTarget);
-            mBounds[mCount] = nullptr;  // when first asked for
-            if (++mCount == PLANES) flush(planes, target, wideOnly, begin, end);
-        }
-        if (mCount > 0 && !mOverflow) flush(planes, target, wideOnly, begin, end);
-    }
-
-    // The gathered planes against the target's nodes mFrontier[begin, end).
-    void flush(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly, std::size_t begin,
-               std::size_t end)
+    // The gathered planes against the target's tree.
+    void flush(const MeshInWorld& planes, const MeshInWorld& target, bool wideOnly)
     {
         const std::uint32_t all = mCount == PLANES ? ~std::uint32_t(0) : (std::uint32_t(1) << mCount) - 1;
         const MeshTree& tree = *target.tree();
-        std::vector<PlaneVisit>& stack = mPending;
-        stack.clear();
-        for (std::size_t i = end; i > begin; --i) stack.push_back({mFrontier[i - 1], all});
-        while (!stack.empty()) {
-            const PlaneVisit visit = stack.back();
-            stack.pop_back();
+        PlaneVisit stack[STACK];
+        int top = 0;
+        stack[top++] = {tree.root, all};
+        while (top > 0) {
+            const PlaneVisit visit = stack[--top];
             const MeshTreeNode* node = visit.node;
             const NodeSummary& summary = tree.nodeSummaries[node->index];
             if (wideOnly && summary.wideSlabCount == 0) continue;
@@ -419,13 +380,14 @@ private:
             // alone) or where the meshes lie in nearly one plane (crowded); elsewhere
             // the distance bounds below do better.
             const WorldBounds* bounds = nullptr;
+            const bool crowded = mWalk.crowded();
             std::uint32_t mask = visit.mask;
             for (std::uint32_t m = mask; m; m &= m - 1) {
                 const int k = __builtin_ctz(m);
-                const PlaneSide side = sideOf(mCarried[k], box);
+                const PlaneSide side = sideOf(mCarried[k], box, crowded);
                 if (side == PlaneSide::BEYOND) {
                     mask &= ~(std::uint32_t(1) << k);
-                } else if (side == PlaneSide::WITHIN || mWalk.crowded()) {
+                } else if (crowded) {
                     if (!bounds) bounds = &target.nodeBounds(node);
                     if (!mBounds[k]) mBounds[k] = &planes.worldTriangle(mOwners[k]).bounds;
                     if (projectionsApart(*mBounds[k], *bounds, side == PlaneSide::ACROSS))
@@ -443,8 +405,8 @@ private:
                 }
             if (!mask) continue;
             if (node->left) {
-                stack.push_back({node->right, mask});
-                stack.push_back({node->left, mask});
+                stack[top++] = {node->right, mask};
+                stack[top++] = {node->left, mask};
                 continue;
             }
             for (std::uint32_t i = 0; i < node->triangleCount; ++i) {
@@ -466,11 +428,6 @@ private:
     const MeshInWorld& mSecond;
     MeshPairWalk& mWalk;
     std::vector<PairCandidate>& mCandidates;
-    // The target's nodes each node of `planes` met on the way down, and the nodes
-    // a flush has still to visit.
-    std::vector<const MeshTreeNode*>& mFrontier;
-    std::vector<PlaneVisit>& mPending;
-    Target mTarget{};
     const std::size_t mRoom;
     bool mOverflow = false;
     // The planes a flush judges.

@@ -23,18 +23,10 @@ struct PairCandidate {
     std::uint32_t first, second;
 };
 
-// A node still to visit with the planes (bit k for plane k) not yet ruled out.
-struct PlaneVisit {
-    const MeshTreeNode* node;
-    std::uint32_t mask;
-};
-
 // Room the search of one mesh pair works in, kept by the search context so that
 // searches allocate nothing once it has grown.
 struct MeshPairScratch {
     std::vector<PairCandidate> candidates;
-    std::vector<const MeshTreeNode*> frontier;
-    std::vector<PlaneVisit> pending;
     NearParallelList nearParallel;
 };
 
