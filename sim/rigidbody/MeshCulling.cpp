@@ -285,6 +285,10 @@ bool NearParallelPairs::anyIn(std::uint32_t firstStart, std::uint32_t firstCount
     return false;
 }
 
+namespace {
+
+// A world triangle's box, exactly; a node's from its box in body space, with what
+// rounding can move its vertices.
 WorldBox worldBox(const Vector3* triangle)
 {
     WorldBox w{toDouble(triangle[0]), toDouble(triangle[0])};
@@ -319,8 +323,6 @@ WorldBox worldBox(const WorldBounds& g, const DoubleVector3 (&r)[3], const Doubl
     }
     return w;
 }
-
-namespace {
 
 // Bound on |unit normal - axis| over the group's cone, or negative without one.
 double coneChord(const WorldBounds& g)
@@ -395,6 +397,8 @@ bool outlinesApart(AxisSet apart, AxisSet drop)
 
 }  // namespace
 
+namespace {
+
 // Whether normals of the two groups may meet at an angle below 0.1, either way
 // round (a group without a cone is left to the distance bounds).
 bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
@@ -405,6 +409,8 @@ bool nearlyParallel(const WorldBounds& a, const WorldBounds& b)
     const double conesSin = a.coneSin * b.coneCos + a.coneCos * b.coneSin;
     return std::fabs(dot(a.axis, b.axis)) >= cones * COS - conesSin * SIN - 1e-9;
 }
+
+}  // namespace
 
 AxisSet droppableAxes(const WorldBounds& g)
 {

@@ -43,13 +43,6 @@ bool trianglesApart(const WorldBounds& a, const WorldBounds& b);
 // may use cannot meet, however nearly parallel their planes (RoundingBounds.md,
 // "Projections").
 
-// A world triangle's box, exactly; a node's from its box in body space, with what
-// rounding can move its vertices.
-WorldBox worldBox(const Vector3* triangle);
-WorldBox worldBox(const WorldBounds& node, const DoubleVector3 (&rotation)[3], const DoubleVector3& translation);
-// Whether normals of the two groups may meet at an angle below 0.1, either way
-// round; false where either has no cone.
-bool nearlyParallel(const WorldBounds& a, const WorldBounds& b);
 // The axes the coplanar path may drop for a normal within the group's cone.
 AxisSet droppableAxes(const WorldBounds& group);
 // Whether no triangle of a meets one of b in the coordinates the test may compare
