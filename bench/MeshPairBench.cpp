@@ -1,6 +1,7 @@
-// Whole steps of the scenes where mesh pairs cost most, in each form of the
-// mesh-mesh search: argument 0 walks node pair by node pair, 1 is the library's
-// search; the second argument sets the meshes' triangle counts (or the bodies').
+// Whole steps of the scenes where mesh pairs cost most: argument 0 runs them with
+// the plain forms of the search (every pair of bodies, every triangle pair of
+// two meshes), where that is affordable, 1 with the library's; the second
+// argument sets the meshes' triangle counts (or the bodies').
 // Each iteration runs the same sub-steps from the same settled bodies; the time
 // shown is per sub-step, worst_ms the dearest sub-step seen.
 #include <benchmark/benchmark.h>
@@ -22,7 +23,7 @@ template <class Scene, class Step>
 void run(benchmark::State& state, Scene& scene, int steps, Step step)
 {
     scene.snapshot();
-    scene.sim.searchContext().setForms(state.range(0) == 0 ? SearchForms::meshNodePairs() : SearchForms::library());
+    scene.sim.searchContext().setForms(state.range(0) == 0 ? SearchForms::plain() : SearchForms::library());
     double worst = 0;
     long contacts = 0;
     for (auto _ : state) {
@@ -61,7 +62,7 @@ void BM_TwoBlobsResting(benchmark::State& state)
     run(state, scene, 20, [&] { scene.step(TumbleScene::STEP); });
     state.counters["triangles"] = double(scene.lower->meshTree->triangleCount);
 }
-BENCHMARK(BM_TwoBlobsResting)->ArgsProduct({{0, 1}, {168, 720, 2880}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoBlobsResting)->Args({0, 168})->Args({0, 720})->ArgsProduct({{1}, {168, 720, 2880}})->Unit(benchmark::kMicrosecond);
 
 // A blob of 700 triangles on the lake's static terrain (13, 25 or 49 samples a
 // side over 50 x 50: 288, 1,152 or 4,608 triangles) at 1/60 s: settled for 4 s,
@@ -90,7 +91,7 @@ void BM_BlobSlidingOnTerrain(benchmark::State& state)
     run(state, scene, 120, [&] { scene.step(Slide::STEP); });
     state.counters["triangles"] = double(scene.terrain->meshTree->triangleCount);
 }
-BENCHMARK(BM_BlobSlidingOnTerrain)->ArgsProduct({{0, 1}, {13, 25, 49}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlobSlidingOnTerrain)->Args({0, 13})->ArgsProduct({{1}, {13, 25, 49}})->Unit(benchmark::kMicrosecond);
 
 // Two flat square grids (23 or 63 cells a side: 1,058 or 7,938 triangles each)
 // dropped one onto the other onto the floor of the enclosure at 1/120 s: the
@@ -117,7 +118,7 @@ void BM_StackedGrids(benchmark::State& state)
     run(state, scene, 120, [&] { scene.step(StackedGrids::STEP); });
     state.counters["triangles"] = double(scene.lower->meshTree->triangleCount);
 }
-BENCHMARK(BM_StackedGrids)->ArgsProduct({{0, 1}, {23, 63}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackedGrids)->ArgsProduct({{1}, {23, 63}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A pile of blobs of 720 triangles, a bounding-box diagonal of 1.0, masses in
 // [5, 15) and random orientations, dropped from a lattice of 2 x 2 a layer 0.8
@@ -152,7 +153,7 @@ void BM_MeshPile(benchmark::State& state)
     MeshPile scene(int(state.range(1)));
     run(state, scene, 120, [&] { scene.step(MeshPile::STEP); });
 }
-BENCHMARK(BM_MeshPile)->ArgsProduct({{0, 1}, {10, 40}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshPile)->ArgsProduct({{1}, {10, 40}})->Unit(benchmark::kMicrosecond);
 
 // Two flat 4 m square grids (22 or 63 cells a side: 968 or 7,938 triangles each)
 // on the floor: the lower static at the floor's height, the upper movable, a
@@ -182,7 +183,7 @@ void BM_StackedGridsResting(benchmark::State& state)
     run(state, scene, 8, [&] { scene.step(GridOnGrid::STEP); });
     state.counters["triangles"] = double(scene.lower->meshTree->triangleCount);
 }
-BENCHMARK(BM_StackedGridsResting)->ArgsProduct({{0, 1}, {22, 63}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StackedGridsResting)->Args({0, 22})->ArgsProduct({{1}, {22, 63}})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A mesh of 250 or 1,000 copies of one triangle, movable, lying exactly on a
 // static copy of itself: every triangle pair touches over its whole area. The

@@ -3,8 +3,8 @@
 // coupled water with its random drops) stepped as the program steps it, one
 // simulated second of 60 sub-steps and its parts. Argument 0 runs the plain
 // forms (every pair searched, the plain mesh walks and the water step of
-// tests/support/ReferenceWater.h), 1 the library's, 2 the library's with mesh
-// pairs walked node pair by node pair: compare the forms of one run. Only the
+// tests/support/ReferenceWater.h), 1 the library's: compare the forms of one
+// run. Only the
 // simulation is timed; every iteration starts from the same bodies and water.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -170,14 +170,12 @@ Lake& lakeAt(int seconds)
 }
 
 // Argument 0 picks the forms of the contact search: 0 the plain forms (the
-// baseline), 1 the library's, 2 the library's with mesh pairs walked node pair
-// by node pair instead of searched plane by plane. The library's again whatever
-// a benchmark did.
+// baseline), 1 the library's. The library's again whatever a benchmark did.
 class FormsInForce {
 public:
     FormsInForce(const benchmark::State& state, RigidBodySimulator& simulator) : mSimulator(simulator)
     {
-        const SearchForms forms[] = {SearchForms::plain(), SearchForms::library(), SearchForms::meshNodePairs()};
+        const SearchForms forms[] = {SearchForms::plain(), SearchForms::library()};
         simulator.searchContext().setForms(forms[state.range(0)]);
     }
     ~FormsInForce() { mSimulator.searchContext().setForms(SearchForms::library()); }
@@ -244,7 +242,7 @@ void BM_PondshowSecond(benchmark::State& state)
     state.counters["integration_ms"] = 1e3 * bodies.integration / n;
     state.counters["contacts_per_step"] = double(contacts) / (n * SECOND);
 }
-BENCHMARK(BM_PondshowSecond)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PondshowSecond)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The pair functions of one pair kind over all pairs of that kind, in the
 // search's order, at the settled pose: argument 1 is 0 sphere-sphere, 1
@@ -270,7 +268,7 @@ void BM_PondshowContacts(benchmark::State& state)
     state.counters["pairs"] = double(pairs.size());
     state.counters["contacts"] = double(contacts.size());
 }
-BENCHMARK(BM_PondshowContacts)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PondshowContacts)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->Unit(benchmark::kMicrosecond);
 
 // The whole contact search of the settled pose.
 void BM_PondshowContactSearch(benchmark::State& state)

@@ -133,7 +133,7 @@ void oneSecond(benchmark::State& state)
     const BodySnapshot measured(*sim.simulator);
     const double from = t;
 
-    const SearchForms forms[] = {SearchForms::plain(), SearchForms::library(), SearchForms::meshNodePairs()};
+    const SearchForms forms[] = {SearchForms::plain(), SearchForms::library()};
     sim.simulator->searchContext().setForms(forms[state.range(0)]);
 
     long contacts = 0;
@@ -154,7 +154,7 @@ void oneSecond(benchmark::State& state)
 
 void arguments(benchmark::internal::Benchmark* b)
 {
-    b->ArgsProduct({{0, 1, 2}, {0, 1}})->ArgNames({"walks", "later"})->Unit(benchmark::kMillisecond);
+    b->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"walks", "later"})->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(oneSecond<MeshProgramBodies<tumbleshow::Test>>)->Name("BM_tumbleshow")->Apply(arguments);

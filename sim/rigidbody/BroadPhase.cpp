@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "sim/maths/Matrix3.h"
+#include "sim/maths/Rounding.h"
 #include "sim/rigidbody/MeshToWorld.h"
+#include "sim/rigidbody/TriangleContacts.h"
 
 namespace physics {
 namespace rigidbody {
@@ -42,10 +44,12 @@ bool planeMayTouch(const BroadPhase::Reach& p, const BroadPhase::Reach& x)
     return lowest <= RELATIVE_PAD * scale + ABSOLUTE_PAD;
 }
 
+// Two meshes' boxes are widened by their touch reaches.
 bool overlap(const BroadPhase::Reach& a, const BroadPhase::Reach& b)
 {
+    const double widen = a.mesh && b.mesh ? a.touchReach + b.touchReach : 0.0;
     for (int k = 0; k < 3; ++k)
-        if (a.lo[k] > b.hi[k] || b.lo[k] > a.hi[k]) return false;
+        if (a.lo[k] - widen > b.hi[k] || b.lo[k] > a.hi[k] + widen) return false;
     return true;
 }
 
@@ -132,6 +136,13 @@ BroadPhase::Reach BroadPhase::reachOf(const RigidBody* body, double largestSpher
     r.extent = r.extent + DoubleVector3{pad, pad, pad};
     r.lo = r.centre - r.extent;
     r.hi = r.centre + r.extent;
+    if (r.mesh) {
+        // World edges are at most 1 + defect times the body-space ones (R's
+        // largest singular value), plus the roundings of their two ends.
+        const double edge = (1 + r.defect) * double(treeOf(body)->longestEdge) * (1 + 1e-12) + 8 * U * (place + size);
+        r.touchReach = touchReach(edge);
+        if (!std::isfinite(r.touchReach)) return r;
+    }
     r.kind = Reach::BOUNDED;
     return r;
 }
@@ -142,7 +153,6 @@ bool BroadPhase::mayTouch(const Reach& a, const Reach& b)
     if (a.kind == Reach::EVERYWHERE || b.kind == Reach::EVERYWHERE) return true;
     if (a.kind == Reach::PLANE) return planeMayTouch(a, b);
     if (b.kind == Reach::PLANE) return planeMayTouch(b, a);
-    if (a.mesh && b.mesh) return true;
     return overlap(a, b);
 }
 
@@ -177,15 +187,17 @@ void BroadPhase::sortSweep()
         }
     }
 
-    // Boxes as floats rounded outwards: half the memory, and no tighter.
+    // Boxes as floats rounded outwards: half the memory, and no tighter. A mesh's
+    // is widened by its touch reach, so that two meshes meet where they may
+    // touch (the other pair functions find nothing in the widening).
     auto item = [this](std::uint32_t i) {
         SweepItem it;
+        const double widen = mReach[i].mesh ? mReach[i].touchReach : 0.0;
         for (int a = 0; a < 3; ++a) {
-            it.lo[a] = std::nextafter(float(mReach[i].lo[a]), -HUGE_VALF);
-            it.hi[a] = std::nextafter(float(mReach[i].hi[a]), HUGE_VALF);
+            it.lo[a] = std::nextafter(float(mReach[i].lo[a] - widen), -HUGE_VALF);
+            it.hi[a] = std::nextafter(float(mReach[i].hi[a] + widen), HUGE_VALF);
         }
         it.body = i;
-        it.mesh = mReach[i].mesh;
         return it;
     };
     mSweep.clear();
@@ -225,12 +237,10 @@ const std::vector<BroadPhase::Pair>& BroadPhase::findPairs(const std::vector<Rig
     mReach.resize(n);
     mPlanes.clear();
     mEverywhere.clear();
-    mMeshes.clear();
     for (std::size_t i = 0; i < n; ++i) {
         mReach[i] = reachOf(bodies[i], largestSphere);
         if (mReach[i].kind == Reach::EVERYWHERE) mEverywhere.push_back(std::uint32_t(i));
         else if (mReach[i].kind == Reach::PLANE) mPlanes.push_back(std::uint32_t(i));
-        else if (mReach[i].mesh) mMeshes.push_back(std::uint32_t(i));
     }
 
     // Every pair that may touch, each once.
@@ -243,8 +253,6 @@ const std::vector<BroadPhase::Pair>& BroadPhase::findPairs(const std::vector<Rig
     for (std::uint32_t p : mPlanes)
         for (std::uint32_t k = 0; k < n; ++k)
             if (mReach[k].kind == Reach::BOUNDED && planeMayTouch(mReach[p], mReach[k])) addPair(p, k);
-    for (std::size_t a = 0; a < mMeshes.size(); ++a)
-        for (std::size_t b = a + 1; b < mMeshes.size(); ++b) addPair(mMeshes[a], mMeshes[b]);
     sortSweep();
     const int axis = mSweepAxis, other1 = (axis + 1) % 3, other2 = (axis + 2) % 3;
     const std::size_t m = mSweep.size();
@@ -254,7 +262,7 @@ const std::vector<BroadPhase::Pair>& BroadPhase::findPairs(const std::vector<Rig
             const SweepItem& y = mSweep[b];
             if (y.lo[axis] > x.hi[axis]) break;
             if (x.lo[other1] > y.hi[other1] || y.lo[other1] > x.hi[other1] || x.lo[other2] > y.hi[other2] ||
-                y.lo[other2] > x.hi[other2] || (x.mesh && y.mesh))
+                y.lo[other2] > x.hi[other2])
                 continue;
             addPair(x.body, y.body);
         }

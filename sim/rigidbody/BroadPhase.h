@@ -5,9 +5,10 @@
 // The impulses depend on that order. Each body gets a world box that holds
 // every point at which a pair function could report a contact with it, widened
 // for rounding (RoundingBounds.md, "The broad phase"); pairs whose boxes are
-// apart are never called. Planes are tested against the lowest point of each
-// box, two meshes are always a pair, and a body that cannot be bounded is a
-// pair with every other body.
+// apart are never called. A mesh's box is widened further by the distance within
+// which its triangles touch another mesh's. Planes are tested against the lowest
+// point of each box, and a body that cannot be bounded is a pair with every
+// other body.
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +37,8 @@ public:
         std::int32_t shape;
         bool mesh;
         bool sphere;
-        DoubleVector3 lo, hi;  // widened world box of a bounded body
+        DoubleVector3 lo, hi;  // widened world box of a bounded body (for a mesh, without touchReach)
+        double touchReach;     // of a mesh: how far beyond its box a contact with another mesh can lie
         DoubleVector3 centre, extent;
         double radius;         // of a sphere
         double defect;         // of a box's rotation: its inverse scales a sphere by up to 1 + defect
@@ -65,13 +67,12 @@ private:
     struct SweepItem {
         float lo[3], hi[3];  // the widened box, rounded outwards
         std::uint32_t body;
-        bool mesh;
     };
     std::vector<SweepItem> mSweep;
     std::vector<std::uint32_t> mSweepOrder;  // the bodies of mSweep at the last step
     std::vector<std::uint32_t> mSlot;        // per body: already in mSweep
     int mSweepAxis = 0;
-    std::vector<std::uint32_t> mPlanes, mEverywhere, mMeshes;
+    std::vector<std::uint32_t> mPlanes, mEverywhere;
     std::vector<std::uint64_t> mPairs;     // (low index, high index)
     std::vector<std::uint32_t> mFirst;     // per body, into mPartners
     std::vector<std::uint32_t> mFill;

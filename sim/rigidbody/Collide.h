@@ -37,8 +37,6 @@ void collideBoxTriMesh(RigidBody* box, RigidBody* mesh, ContactList* contacts, S
 void collideTriMeshSphere(RigidBody* mesh, RigidBody* sphere, ContactList* contacts, SearchContext& context);
 void collideTriMeshTriMesh(RigidBody* a, RigidBody* b, ContactList* contacts, SearchContext& context);
 void collideTriMeshPlane(RigidBody* mesh, RigidBody* plane, ContactList* contacts, SearchContext& context);
-// Mesh against mesh walked node pair by node pair, without the search plane by plane.
-void collideTriMeshTriMeshByNodePairs(RigidBody* a, RigidBody* b, ContactList* contacts, SearchContext& context);
 
 // The plain forms of the pairs the library makes cheaper, which they must match
 // record for record: the box-sphere pair building and inverting the box's

@@ -6,12 +6,13 @@
 // left before right, triangles in index-list order. That order fixes the order
 // of the contacts, which the impulse pass and the duplicate-point check depend on.
 //
-// The box walk skips the nodes and triangles whose test could add no contact
-// (MeshCulling.h says when that is certain); the sphere and plane walks answer
-// their node tests quickly where the answer is certain (NodeTests.h); two meshes
-// are searched plane by plane (collideMeshPair, MeshPairSearch.h). What they keep
-// between walks (world positions, the point index of the list under search) is
-// the context's.
+// The box walk skips the nodes and triangles that lie wholly beyond a face of the
+// box; the sphere and plane walks answer their node tests quickly where the
+// answer is certain (NodeTests.h); two meshes are walked node pair by node pair
+// through the pairs whose world boxes, widened by the distance within which
+// triangles touch, meet. What they keep between walks (world positions and
+// boxes, MeshInWorld.h; the point index of the list under search) is the
+// context's.
 #include "sim/maths/Matrix3.h"
 #include "sim/maths/Plane.h"
 #include "sim/maths/Sphere.h"
@@ -38,9 +39,9 @@ void collideTreeSphere(const MeshTree& tree, const Matrix3& rotation, const Vect
 void collideTreePlane(const MeshTree& tree, const Matrix3& rotation, const Vector3& position, RigidBody* meshBody,
                       const Plane& plane, RigidBody* planeBody, ContactList* contacts, SearchContext& context);
 
-// The triangle pairs of two meshes that can meet. The first triangle of each test
-// comes from the first mesh's leaf, except where a leaf of the first mesh meets an
-// inner node of the second.
+// The triangle pairs of two meshes that can touch. The first triangle of each
+// test comes from the first mesh's leaf, except where a leaf of the first mesh
+// meets an inner node of the second.
 void collideTreeTree(const MeshTree& first, const Matrix3& firstRotation, const Vector3& firstPosition,
                      RigidBody* firstBody, const MeshTree& second, const Matrix3& secondRotation,
                      const Vector3& secondPosition, RigidBody* secondBody, ContactList* contacts,

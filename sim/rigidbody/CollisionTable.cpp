@@ -38,8 +38,7 @@ void mirrored(RigidBody* first, RigidBody* second, ContactList* contacts, Search
     partner(second, first, contacts, context);
 }
 
-template <PairFunction meshMesh>
-constexpr PairFunction withMeshes[16] = {
+constexpr PairFunction libraryPairs[16] = {
     keepsNothing<collideBoxBox>,
     collideBoxSphere,
     collideBoxTriMesh,
@@ -50,7 +49,7 @@ constexpr PairFunction withMeshes[16] = {
     keepsNothing<collideSpherePlane>,
     mirrored<collideBoxTriMesh>,
     collideTriMeshSphere,
-    meshMesh,
+    collideTriMeshTriMesh,
     collideTriMeshPlane,
     keepsNothing<collidePlaneBox>,
     keepsNothing<collidePlaneSphere>,
@@ -79,8 +78,7 @@ constexpr PairFunction plainPairs[16] = {
 
 }  // namespace
 
-SearchForms SearchForms::library() { return SearchForms{false, withMeshes<collideTriMeshTriMesh>}; }
-SearchForms SearchForms::meshNodePairs() { return SearchForms{false, withMeshes<collideTriMeshTriMeshByNodePairs>}; }
+SearchForms SearchForms::library() { return SearchForms{false, libraryPairs}; }
 SearchForms SearchForms::plain() { return SearchForms{true, plainPairs}; }
 
 }  // namespace rigidbody

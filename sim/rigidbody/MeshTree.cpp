@@ -1,6 +1,8 @@
 #include "sim/rigidbody/MeshTree.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -291,6 +293,64 @@ unsigned MeshTree::partition(int axis, const float* verts, MeshTreeNode* node)
         }
     }
     return k;
+}
+
+void MeshTree::summarise()
+{
+    triangleSpheres.resize(std::size_t(triangleCount));
+    repeated.assign(std::size_t(triangleCount), 0);
+    anyRepeated = false;
+    double longest = 0;
+    for (std::size_t t = 0; t < triangleSpheres.size(); ++t) {
+        DoubleVector3 p[3];
+        for (int k = 0; k < 3; ++k) p[k] = toDouble(vertexPoint(vertices, triangles[3 * t + k]));
+        const DoubleVector3 centre = (p[0] + p[1] + p[2]) / 3;
+        Sphere& s = triangleSpheres[t];
+        s.centre = Vector3{float(centre.x), float(centre.y), float(centre.z)};
+        double radius = 0;
+        for (int k = 0; k < 3; ++k) {
+            radius = std::max(radius, norm(p[k] - toDouble(s.centre)));
+            longest = std::max(longest, norm(p[(k + 1) % 3] - p[k]));
+        }
+        // Rounded up: the double sums of exact float products are off by some 1e-16.
+        s.radius = float(radius * (1 + 1e-12) + 1e-30);
+        if (double(s.radius) < radius) s.radius = std::nextafter(s.radius, HUGE_VALF);
+    }
+    longestEdge = float(longest * (1 + 1e-12));
+    if (double(longestEdge) < longest) longestEdge = std::nextafter(longestEdge, HUGE_VALF);
+
+    // Nodes numbered depth first, left before right.
+    nodes.clear();
+    std::vector<MeshTreeNode*> pending{root};
+    while (!pending.empty()) {
+        MeshTreeNode* node = pending.back();
+        pending.pop_back();
+        node->index = std::uint32_t(nodes.size());
+        nodes.push_back(node);
+        if (!node->left) markRepeats(node);
+        if (node->right) pending.push_back(node->right);
+        if (node->left) pending.push_back(node->left);
+    }
+}
+
+void MeshTree::markRepeats(const MeshTreeNode* leaf)
+{
+    // The leaf's triangles by their nine coordinates' bits, ties by position: a
+    // triangle equal to the one before it in this order is a repeat.
+    using Points = std::array<std::uint32_t, 9>;
+    const std::uint32_t first = std::uint32_t((leaf->triangles - triangles) / 3);
+    std::vector<std::pair<Points, std::uint32_t>> keyed(leaf->triangleCount);
+    for (std::uint32_t i = 0; i < leaf->triangleCount; ++i) {
+        for (int k = 0; k < 3; ++k)
+            std::memcpy(&keyed[i].first[3 * k], vertexAt(vertices, leaf->triangles[3 * i + k]), 3 * sizeof(float));
+        keyed[i].second = first + i;
+    }
+    std::sort(keyed.begin(), keyed.end());
+    for (std::size_t i = 1; i < keyed.size(); ++i)
+        if (keyed[i].first == keyed[i - 1].first) {
+            repeated[keyed[i].second] = 1;
+            anyRepeated = true;
+        }
 }
 
 }  // namespace rigidbody

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "sim/maths/BoundingBox.h"
-#include "sim/rigidbody/MeshSummaries.h"
-#include "sim/rigidbody/NormalGrid.h"
+#include "sim/maths/Sphere.h"
 
 namespace physics {
 namespace rigidbody {
@@ -20,7 +19,7 @@ struct MeshTreeNode {
     BoundingBox bounds;        // body coordinates
     MeshTreeNode* left;
     MeshTreeNode* right;
-    std::uint32_t index = 0;  // of the node's summary, in depth-first order
+    std::uint32_t index = 0;  // depth first, left before right: where the walks keep what they know of it
 };
 
 // Built once, read-only afterwards. Nodes with fewer than 10 triangles are leaves;
@@ -59,27 +58,23 @@ public:
     MeshTreeNode* root = nullptr;        // owned with all its descendants
     BoundingBox bounds{};                // of the root
 
-    // For the culling of mesh pairs, filled by build from the vertices as they are
-    // then (like the node bounds, they assume the vertex array does not change;
-    // MeshSummaries.cpp).
-    std::vector<TriangleSummary> triangleSummaries;  // in the order of the index copy
-    std::vector<NodeSummary> nodeSummaries;          // by MeshTreeNode::index
-    NormalGrid normalGrid;                           // the regular triangles' normals
-    // For the mesh-mesh pair search: each triangle's leaf (its node index), the
-    // leaves' turns by node index, and the triangles marked wideSlab in
-    // index-copy order. ordered is false for a tree deeper than 32 levels, whose
-    // turns do not fit a key.
-    std::vector<std::uint32_t> triangleLeaf;
-    std::vector<LeafTurns> leafTurns;
-    std::vector<std::uint32_t> wideSlabTriangles;
-    bool ordered = false;
-    bool anyShadowed = false;  // of the triangle summaries
+    // For the walks, filled by build from the vertices as they are then (like the
+    // node bounds, they assume the vertex array does not change).
+    std::vector<const MeshTreeNode*> nodes;  // by index: a parent before its children
+    float longestEdge = 0;  // of any triangle, rounded up
+    // In the order of the index copy: a sphere holding each triangle, and whether
+    // its three points equal, bit for bit and in order, those of a triangle before
+    // it in its leaf. Every mesh-mesh test of such a repeat follows the same test
+    // of the earlier triangle in the walks' order and finds that test's point
+    // listed or no point at all, so the walks leave it out.
+    std::vector<Sphere> triangleSpheres;
+    std::vector<std::uint8_t> repeated;
+    bool anyRepeated = false;
 
 private:
     void release();
     void summarise();
-    void placeLeaves();
-    void markShadowed(std::uint32_t first, std::uint32_t count);
+    void markRepeats(const MeshTreeNode* leaf);
 };
 
 }  // namespace rigidbody

@@ -20,7 +20,6 @@ namespace rigidbody {
 
 class MeshTree;
 class SearchContext;
-struct MeshPairScratch;
 struct MeshWorldCache;
 
 // A pair function of the collision table that may use what the context keeps.
@@ -34,9 +33,6 @@ struct SearchForms {
     const PairFunction* pairs;  // 16 of them, by 4 * first shape type + second shape type
 
     static SearchForms library();
-    // The library's, with mesh pairs walked node pair by node pair instead of
-    // searched plane by plane.
-    static SearchForms meshNodePairs();
     // Every pair, the plain mesh walks, the box-sphere pair building and inverting
     // the box's transform for each pair, the duplicate check scanning the list.
     static SearchForms plain();
@@ -72,11 +68,9 @@ public:
     void forget(const RigidBody* body);
 
     // For the pair functions: the world positions of a mesh body (each body its
-    // own, also where bodies share a tree), the room of the mesh pair search, the
-    // point index when contacts is the list under search (else null), and a
-    // box's transform.
+    // own, also where bodies share a tree), the point index when contacts is the
+    // list under search (else null), and a box's transform.
     MeshWorldCache& meshCache(const RigidBody* body, const MeshTree& tree);
-    MeshPairScratch& meshPairScratch();
     PointIndex* points(const ContactList* contacts) { return mPoints.bound(contacts) ? &mPoints : nullptr; }
     const BoxTransform& boxTransform(const BoxBody* box);
 
@@ -85,7 +79,6 @@ private:
     BroadPhase mBroadPhase;
     PointIndex mPoints;
     std::unordered_map<const RigidBody*, std::unique_ptr<MeshWorldCache>> mMeshCaches;
-    std::unique_ptr<MeshPairScratch> mMeshPairs;
     std::vector<BoxTransform> mBoxes;  // slots by address
 };
 

@@ -119,14 +119,13 @@ void collideTriangleBox(const Vector3* triangle, const OrientedBox& box, RigidBo
     }
 }
 
-void collideTriangleSphere(const Vector3* triangle, const Sphere& sphere, RigidBody* meshBody, RigidBody* sphereBody,
-                           ContactList* contacts, PointIndex* points)
+NearestOnTriangle nearestOnTriangle(const Vector3* triangle, const Vector3& point)
 {
     // Nearest point p0 + s E0 + t E1 by the regions of the (s, t) parameter plane.
     const Vector3& p0 = triangle[0];
     const Vector3 e0 = triangle[1] - p0;
     const Vector3 e1 = triangle[2] - p0;
-    const Vector3 diff = p0 - sphere.centre;
+    const Vector3 diff = p0 - point;
     const double a = dotProduct(e0, e0), b = dotProduct(e0, e1), c = dotProduct(e1, e1);
     const double dd = dotProduct(e0, diff), e = dotProduct(e1, diff), f = dotProduct(diff, diff);
     const float det = float(std::fabs(a * c - b * b));
@@ -208,10 +207,18 @@ void collideTriangleSphere(const Vector3* triangle, const Sphere& sphere, RigidB
     default: distanceSq = float(s * (a * s + b * t + 2 * dd) + t * (b * s + c * t + 2 * e) + f); break;
     }
     if (distanceSq < 0.0f) distanceSq = 0.0f;
-    // A triangle without area leaves the parameters undefined (NaN): no contact.
-    if (!(float(double(sphere.radius) * sphere.radius) >= distanceSq)) return;
+    return NearestOnTriangle{s, t, distanceSq};
+}
 
-    const Vector3 x = (p0 + e0 * s) + e1 * t;
+void collideTriangleSphere(const Vector3* triangle, const Sphere& sphere, RigidBody* meshBody, RigidBody* sphereBody,
+                           ContactList* contacts, PointIndex* points)
+{
+    const NearestOnTriangle nearest = nearestOnTriangle(triangle, sphere.centre);
+    // A triangle without area leaves the parameters undefined (NaN): no contact.
+    if (!(float(double(sphere.radius) * sphere.radius) >= nearest.distanceSq)) return;
+
+    const Vector3& p0 = triangle[0];
+    const Vector3 x = (p0 + Vector3(triangle[1] - p0) * nearest.s) + Vector3(triangle[2] - p0) * nearest.t;
     if (pointListed(contacts, x, points)) return;
     Vector3 normal = x - sphere.centre;
     if (squaredLength(normal) == 0.0f) {
@@ -244,6 +251,14 @@ float pointSegmentDistanceSq(const Segment& segment, const Vector3& point)
     if (t > rr) return squaredLength(Vector3(w - r));
     const float u = float(double(t) / rr);
     return squaredLength(Vector3(w - r * u));
+}
+
+double touchReach(double longestEdge)
+{
+    // The computed squared distance q is within 2.01 u S^2 of the true one, S = 3
+    // longestEdge + distance, and the nearest point within 4 u S of the triangle:
+    // distance <= 1.0000001e-3 + 3.47e-4 S, solved for the distance with room.
+    return 1.001 * TOUCH_DISTANCE + 2e-3 * longestEdge;
 }
 
 namespace {
@@ -294,6 +309,10 @@ void collideTriangleTriangle(const Vector3* p, const Vector3* q, RigidBody* body
         point = Vector3{float(double(float(x1.x + x2.x)) * 0.5), float(double(float(x1.y + x2.y)) * 0.5),
                         float(double(float(x1.z + x2.z)) * 0.5)};
     }
+
+    // Only where the triangles touch: the point within TOUCH_DISTANCE of both.
+    const float touch = float(TOUCH_DISTANCE * TOUCH_DISTANCE);
+    if (!(touch >= nearestOnTriangle(p, point).distanceSq && touch >= nearestOnTriangle(q, point).distanceSq)) return;
 
     // Both segment ends on all three edges of P (a P too thin to tell its edges
     // apart): P's face gives the normal instead of Q's.

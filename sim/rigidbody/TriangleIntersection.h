@@ -27,14 +27,6 @@ struct PlaneSides {
 };
 PlaneSides planeSides(const TrianglePlane& plane, const Vector3& a, const Vector3& b, const Vector3& c);
 
-// Whether intersectTriangles, given the two triangles in either order, returns 0
-// at one of its first two steps: one triangle lies strictly on one side of the
-// other's plane. The same arithmetic as the test's, so the answer is the test's.
-inline bool planeSeparates(const TrianglePlane& plane, const Vector3* triangle)
-{
-    return planeSides(plane, triangle[0], triangle[1], triangle[2]).separated();
-}
-
 // The coordinate axis on which the test compares the two intervals: the largest
 // component of the planes' line n1 x n2 (x when it is zero).
 int lineAxis(const Vector3& line);

@@ -39,28 +39,22 @@ inline ::testing::AssertionResult sameRecords(const ContactList& plain, const Co
     return ::testing::AssertionSuccess();
 }
 
-// The library's records, and those of its walk of mesh pairs by node pairs,
-// against the plain walk's, bit for bit; each form searches with one context
-// kept from call to call, as a simulator's is.
+// The library's records against the plain walk's, bit for bit; each form
+// searches with one context kept from call to call, as a simulator's is.
 class PlainComparison {
 public:
     ::testing::AssertionResult operator()(RigidBody* first, RigidBody* second, std::size_t* count = nullptr)
     {
-        ContactList plain, culled, nodePairs;
+        ContactList plain, culled;
         mPlain.collide(first, second, &plain);
         mLibrary.collide(first, second, &culled);
         if (count) *count = plain.size();
-        const ::testing::AssertionResult library = sameRecords(plain, culled, "the library's");
-        if (!library || first->shapeType != SHAPE_TRIANGLE_MESH || second->shapeType != SHAPE_TRIANGLE_MESH)
-            return library;
-        mNodePairs.collide(first, second, &nodePairs);
-        return sameRecords(plain, nodePairs, "the walk of node pairs");
+        return sameRecords(plain, culled, "the library's");
     }
 
 private:
     SearchContext mPlain{SearchForms::plain()};
     SearchContext mLibrary;
-    SearchContext mNodePairs{SearchForms::meshNodePairs()};
 };
 
 inline Vector3 randomDirection(std::mt19937& random)
