@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -638,6 +639,54 @@ TEST(WaterRandomDrop, LineLeavesAtOnce)
     const ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
     close(pipeEnds[0]);
     EXPECT_EQ(std::string(text, got > 0 ? std::size_t(got) : 0), "add random drop at 0 / 64\n");
+}
+
+namespace {
+
+std::vector<std::string> sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+// Two simulators stepped in two threads, each with its own water: each thread
+// draws its drops from a generator of its own, so each water takes the drops it
+// takes alone, and no state is shared between them.
+TEST(WaterRandomDrop, TwoWatersInTwoThreadsEachDrawTheirOwnDrops)
+{
+    const auto rain = [] {
+        platform::crtSrand(2024);
+        WaterSimulator w(nullptr, 50.0f, 1.0f, 65);
+        for (int i = 0; i < 60; ++i) {
+            w.addRandomDrop();
+            w.step(1.0f / 60.0f);
+        }
+        return copyOf(w.mDepth);
+    };
+    testing::internal::CaptureStdout();
+    const std::vector<float> alone = rain();
+    const std::vector<std::string> aloneLines = sortedLines(testing::internal::GetCapturedStdout());
+
+    std::vector<float> first, second;
+    testing::internal::CaptureStdout();
+    std::thread a([&] { first = rain(); });
+    std::thread b([&] { second = rain(); });
+    a.join();
+    b.join();
+    const std::vector<std::string> lines = sortedLines(testing::internal::GetCapturedStdout());
+
+    EXPECT_TRUE(first == alone);
+    EXPECT_TRUE(second == alone);
+    ASSERT_EQ(aloneLines.size(), 60u);
+    std::vector<std::string> twice;
+    for (const std::string& line : aloneLines) twice.insert(twice.end(), 2, line);
+    EXPECT_EQ(lines, twice);
 }
 
 // One interior cell: drops, cell changes and samples stay inside the grid.
