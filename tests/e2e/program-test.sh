@@ -235,6 +235,7 @@ full_disk_screenshot_scenario() {
   xsession_press_until "$win" Print "$STEP" xsession_program_gone
   expect_exit 1
   expect_report "cannot write the screenshot 'screenshot_1.png': File too large after 16384 of"
+  [ "$(xsession_screenshot_count "$scratch")" = 0 ] || fail "the cut screenshot_1.png was left"
 }
 
 # Prints the numbers of the complete screenshots above $1 whose picture measures $2.
