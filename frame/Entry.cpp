@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <csignal>
 #include <cstdio>
 
 // Mesa's software GL frees and regrows its working memory every frame. With
@@ -19,6 +20,8 @@ void writeOutputByLines()
 {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 }
+
+void ignoreClosedOutput() { std::signal(SIGPIPE, SIG_IGN); }
 
 void reportException(const Ogre::Exception& e)
 {

@@ -14,6 +14,11 @@ void keepFreedMemory();
 // each line when it is printed, not when the program ends.
 void writeOutputByLines();
 
+// Standard output's lines are for information only: a reader that stops
+// reading (the program piped into "head", say) must not end the program. The
+// broken pipe's signal is ignored, so such a write fails, and is let pass.
+void ignoreClosedOutput();
+
 // Writes the error report (caption and the exception's full description) to
 // standard error, in place of a message box.
 void reportException(const Ogre::Exception& e);
@@ -37,6 +42,7 @@ int runApplication()
 {
     keepFreedMemory();
     writeOutputByLines();
+    ignoreClosedOutput();
     Application app;
     return runApplication(app);
 }

@@ -39,6 +39,10 @@ std::string writeNewScreenshot(unsigned& last, const unsigned char* bytes, std::
         last = number;
         std::string failure = writeAll(fd, bytes, size);
         if (::close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+        // A screenshot cut short is no picture: the file made for it goes, so
+        // that no partial file stays under a screenshot's name.
+        if (!failure.empty() && ::unlink(name.c_str()) != 0)
+            failure += " (the partial file could not be removed: " + std::string(std::strerror(errno)) + ")";
         return failure;
     }
     return "every screenshot number is taken";

@@ -15,5 +15,5 @@ std::string screenshotName(unsigned number);
 // number of the file made and `name` its name (or, when none could be made,
 // the name that was tried). Returns "" when the bytes were written whole,
 // otherwise why not: a file that cannot be made, or a write cut short (a full
-// disk, a size limit).
+// disk, a size limit), after which the file made is removed again.
 std::string writeNewScreenshot(unsigned& last, const unsigned char* bytes, std::size_t size, std::string& name);

@@ -2,7 +2,7 @@
 
 namespace platform {
 namespace {
-std::uint32_t state = 1;
+thread_local std::uint32_t state = 1;
 }
 
 void crtSrand(std::uint32_t seed) { state = seed; }

@@ -38,13 +38,19 @@ int checkedCellsPerSide(float size, int N)
     return N;
 }
 
+float checkedLevel(float level)
+{
+    if (!std::isfinite(level)) throw std::invalid_argument("water: level " + text(level) + " is not finite");
+    return level;
+}
+
 }  // namespace
 
 // The grids are members, so a failed allocation releases those already made.
 WaterSimulator::WaterSimulator(const float* ground, float size, float level, int N, flow::Passes passes)
     : mNx(checkedCellsPerSide(size, N)),
       mNz(N),
-      mLevel(level),
+      mLevel(checkedLevel(level)),
       mSize(size),
       mGravity(-9.81f),
       mInvDx(float(1.0 / (double(size) / double(N - 1)))),
@@ -94,6 +100,11 @@ void WaterSimulator::addModifier(WaterModifier* modifier)
 
 void WaterSimulator::step(float dt)
 {
+    // A step that is not a number or infinite makes every cell of the flow not a
+    // number; a negative one runs the flow backwards, which it cannot.
+    if (!std::isfinite(dt))
+        throw std::invalid_argument("water: the step of " + text(dt) + " s is not finite");
+    if (dt < 0.0f) throw std::invalid_argument("water: the step of " + text(dt) + " s is negative");
     // A modifier may register another one; it runs in this same step.
     for (std::size_t i = 0; i < mModifiers.size(); ++i) mModifiers[i]->apply(dt, this);
     if (mRigidBodySimulator) mCoupling.coupleBodies(*this);

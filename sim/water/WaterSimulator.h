@@ -35,13 +35,16 @@ public:
     // chooses the form of the flow's passes; both give the same bits. Throws
     // std::invalid_argument naming the value, before anything is allocated, for
     // a size that is not finite and positive (or whose cells are too small for
-    // their inverse to be a float) and for N below 3 (no interior cell) or above
-    // MAX_CELLS_PER_SIDE.
+    // their inverse to be a float), for N below 3 (no interior cell) or above
+    // MAX_CELLS_PER_SIDE, and for a level that is not finite.
     WaterSimulator(const float* ground, float size, float level, int N,
                    flow::Passes passes = flow::fastestPasses());
     WaterSimulator(const WaterSimulator&) = delete;
     WaterSimulator& operator=(const WaterSimulator&) = delete;
 
+    // Advances the water by dt seconds. Throws std::invalid_argument naming the
+    // value, leaving the water as it was, for a dt that is not finite or is
+    // negative; a step of 0 is taken.
     void step(float dt);
 
     // Registers a modifier once; the same pointer again (or null) changes nothing.

@@ -235,6 +235,7 @@ full_disk_screenshot_scenario() {
   xsession_press_until "$win" Print "$STEP" xsession_program_gone
   expect_exit 1
   expect_report "cannot write the screenshot 'screenshot_1.png': File too large after 16384 of"
+  [ "$(xsession_screenshot_count "$scratch")" = 0 ] || fail "the cut screenshot_1.png was left"
 }
 
 # Prints the numbers of the complete screenshots above $1 whose picture measures $2.
@@ -390,6 +391,36 @@ unwritable_log_scenario() {
   done
 }
 
+# closed-output <screenshots> <ERE>
+# Standard output into a reader that stops after one line, as "| head -n 1":
+# that line matches the ERE. Whatever the program prints after the reader has
+# gone cannot be written; it runs on through that many screenshots (each at
+# least half a second of frame time after the last) until Escape ends it with 0.
+closed_output_scenario() {
+  local shots=${scenario_args[0]} line=${scenario_args[1]} win reader i
+  start_display
+  mkfifo "$scratch/stdout-pipe"
+  head -n 1 <"$scratch/stdout-pipe" >"$scratch/stdout" &
+  reader=$!
+  (cd "$scratch" && exec "$exe") >"$scratch/stdout-pipe" 2>"$scratch/stderr" &
+  xsession_program_pid=$!
+  win=$(render_window)
+  xsession_wait_until "$STEP" eval '! kill -0 "$reader" 2>/dev/null' || fail "the reader got no line"
+  wait "$reader"
+  for ((i = 1; i <= shots; i++)); do
+    xsession_take_screenshot "$win" "$scratch" "$STEP" >/dev/null && continue
+    xsession_program_gone && xsession_wait_exit "$STEP" &&
+      fail "the program ended with $xsession_exit_code after standard output's reader had gone"
+    fail "no screenshot $i of $shots after standard output's reader had gone"
+  done
+  xsession_press_until "$win" Escape "$STEP" xsession_program_gone
+  expect_exit 0
+  [ "$(wc -l <"$scratch/stdout")" = 1 ] && grep -qE -- "$line" "$scratch/stdout" ||
+    fail "the reader's line does not match '$line'"
+  local reason
+  reason=$(check_log "$scratch/Ogre.log") || fail "$reason"
+}
+
 # missing-resource <location ERE> <name>
 missing_resource_scenario() {
   sed -i -E "\\#${scenario_args[0]}#d" "$scratch/resources.cfg"
@@ -472,6 +503,7 @@ case $kind in
   render-system) render_system_scenario ;;
   video-mode) video_mode_scenario ;;
   unwritable-log) unwritable_log_scenario ;;
+  closed-output) closed_output_scenario ;;
   large-model) large_model_scenario ;;
   missing-resource) missing_resource_scenario ;;
   hold-key) hold_key_scenario ;;

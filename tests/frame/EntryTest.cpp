@@ -4,10 +4,15 @@
 
 #include <malloc.h>
 #include <stdio_ext.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "sim/water/WaterSimulator.h"
 
 namespace {
 
@@ -73,6 +78,32 @@ TEST(Entry, LargeFreedBlocksStayWithTheProgram)
     std::free(const_cast<char*>(block));
     EXPECT_GE(mallinfo2().fordblks, before.fordblks + size) << "the freed block went back to the system";
 #endif
+}
+
+struct DropsIntoAGoneReader {
+    void run()
+    {
+        physics::water::WaterSimulator water(nullptr, 50.0f, 1.0f, 65);
+        for (int i = 0; i < 3; ++i) water.addRandomDrop();
+        std::fprintf(stderr, "still running\n");
+    }
+};
+
+// Standard output into a pipe whose reader has gone: the drop lines cannot be
+// written, and the program goes on and ends normally. (In a child process
+// started with the signal's default action, as from a shell.)
+TEST(Entry, StandardOutputWhoseReaderHasGoneLetsTheProgramRunOn)
+{
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (::pipe(ends) != 0) std::exit(3);
+            ::close(ends[0]);
+            ::dup2(ends[1], STDOUT_FILENO);
+            std::exit(runApplication<DropsIntoAGoneReader>());
+        },
+        ::testing::ExitedWithCode(0), "still running");
 }
 
 TEST(Entry, OtherExceptionsAreNotCaught)

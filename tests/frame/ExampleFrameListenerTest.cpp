@@ -346,7 +346,7 @@ protected:
     const std::filesystem::path shot() const { return temp.path() / "screenshot_1.png"; }
 
     // In a child process: Print Screen under a file size limit of `bytes`; exit
-    // code 0 when the screenshot was reported and cut at the limit.
+    // code 0 when the screenshot was reported and its cut file removed.
     [[noreturn]] void screenshotUnderSizeLimit(rlim_t bytes)
     {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -354,7 +354,7 @@ protected:
         ::setrlimit(RLIMIT_FSIZE, &limit);
         const std::string description = screenshotFailure();
         std::fprintf(stderr, "%s\n", description.c_str());
-        std::exit(description.empty() || std::filesystem::file_size(shot()) != bytes ? 2 : 0);
+        std::exit(description.empty() || std::filesystem::exists(std::filesystem::symlink_status(shot())) ? 2 : 0);
     }
 
     const TempDirectory temp;
@@ -438,9 +438,10 @@ TEST_F(ScreenshotTest, UnwritableScreenshotIsAnOgreErrorNamingTheFile)
 }
 
 // A file size limit cuts the screenshot off after its first bytes, as a disk
-// that fills up does: the cut file is reported, not announced as saved. (In a
-// child process of its own, which the limit binds.)
-TEST_F(ScreenshotTest, ScreenshotCutShortIsAnOgreErrorNamingTheFile)
+// that fills up does: the cut file is reported, not announced as saved, and not
+// left under the screenshot's name. (In a child process of its own, which the
+// limit binds.)
+TEST_F(ScreenshotTest, ScreenshotCutShortIsAnOgreErrorNamingTheFileAndLeavesNoFile)
 {
     EXPECT_EXIT(screenshotUnderSizeLimit(300),
         ::testing::ExitedWithCode(0), "cannot write the screenshot 'screenshot_1.png': .* after 300 of [0-9]+ bytes");

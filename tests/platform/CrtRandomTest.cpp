@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +39,39 @@ TEST(CrtRandom, ReseedingRestartsAndValuesStayIn15Bits)
     }
     platform::crtSrand(12345);
     EXPECT_EQ(draws(1000), first);
+}
+
+// Each thread has its own state: one that starts draws the sequence of seed 1
+// whatever another has seeded, and two threads drawing at once each get the
+// whole sequence of their own seed, as if alone (and, the state being no longer
+// shared, without a data race).
+TEST(CrtRandom, EachThreadDrawsItsOwnSequence)
+{
+    platform::crtSrand(12345);
+    std::vector<int> fresh;
+    std::thread([&] { fresh = draws(5); }).join();
+    EXPECT_EQ(fresh, (std::vector<int>{41, 18467, 6334, 26500, 19169}));
+
+    const int n = 20000;
+    platform::crtSrand(27493);
+    const std::vector<int> alone = draws(n);
+    const int next = platform::crtRand();
+    platform::crtSrand(27493);
+    draws(n);
+    std::vector<int> first, second;
+    std::thread a([&] {
+        platform::crtSrand(27493);
+        first = draws(n);
+    });
+    std::thread b([&] {
+        platform::crtSrand(27493);
+        second = draws(n);
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(first == alone);
+    EXPECT_TRUE(second == alone);
+    EXPECT_EQ(platform::crtRand(), next) << "the threads moved this thread's state";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // made to fail at any one of its grids.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -10,8 +11,9 @@
 
 namespace {
 
-int arraysBeforeFailure = -1;  // below 0: never fail
-int liveArrays = 0;
+// Atomic: other tests of this binary allocate in several threads at once.
+std::atomic<int> arraysBeforeFailure{-1};  // below 0: never fail
+std::atomic<int> liveArrays{0};
 
 }  // namespace
 

@@ -9,12 +9,15 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/CrtRandom.h"
+#include "Refusal.h"
 #include "WaterChecks.h"
 
 using physics::water::Array2D;
@@ -22,6 +25,7 @@ using physics::water::WaterModifier;
 using physics::water::WaterSimulator;
 using watertest::copyOf;
 using watertest::holdsStepInvariants;
+using testing_support::refusal;
 
 namespace {
 
@@ -127,6 +131,80 @@ TEST(WaterConstruction, DomainsTheFlowCannotRunOnAreRefused)
             EXPECT_TRUE(std::isfinite(w.mSurface(1, 1)));
         } catch (const std::invalid_argument& e) {
             message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+}
+
+namespace {
+
+// Every value a step may change.
+struct WaterState {
+    explicit WaterState(const WaterSimulator& w)
+        : velocityX(copyOf(w.mVelocityX)), velocityZ(copyOf(w.mVelocityZ)), surface(copyOf(w.mSurface)),
+          depth(copyOf(w.mDepth)), wet(copyOf(w.mWet)), minSurface(w.mMinSurface), maxSurface(w.mMaxSurface)
+    {
+    }
+    bool operator==(const WaterState& o) const
+    {
+        return velocityX == o.velocityX && velocityZ == o.velocityZ && surface == o.surface && depth == o.depth &&
+               wet == o.wet && minSurface == o.minSurface && maxSurface == o.maxSurface;
+    }
+    std::vector<float> velocityX, velocityZ, surface, depth;
+    std::vector<unsigned char> wet;
+    float minSurface, maxSurface;
+};
+
+struct AddsWater : WaterModifier {
+    void apply(float, WaterSimulator* w) override { w->addDepth(20, 20, 0.5f); }
+};
+
+}  // namespace
+
+// A level or a step that is not finite leaves nearly every cell not a number
+// after one step, and a negative step runs the flow backwards. Each is refused,
+// naming the value; a refused step leaves the water as it was, its modifiers
+// not run. A step of 0 is taken.
+TEST(WaterStep, LevelsAndStepsThatAreNotFiniteOrNegativeAreRefused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float level, dt;
+        const char* message;  // "" when the water is made and the step taken
+    };
+    const Case cases[] = {
+        {inf, 1.0f / 60.0f, "water: level inf is not finite"},
+        {-inf, 1.0f / 60.0f, "water: level -inf is not finite"},
+        {nan, 1.0f / 60.0f, "water: level nan is not finite"},
+        {2.0f, nan, "water: the step of nan s is not finite"},
+        {2.0f, inf, "water: the step of inf s is not finite"},
+        {2.0f, -inf, "water: the step of -inf s is not finite"},
+        {2.0f, -1.0f / 60.0f, "water: the step of -0.0166667 s is negative"},
+        {2.0f, -1e-45f, "water: the step of -1.4013e-45 s is negative"},
+        {2.0f, 0.0f, ""},
+        {2.0f, -0.0f, ""},
+        {2.0f, 1.0f / 60.0f, ""},
+        {1e30f, 1.0f / 60.0f, ""},
+    };
+    const int n = 65;
+    std::vector<float> ground = flatGround(n, 0.0f);
+    for (int i = 0; i < n; ++i) ground[std::size_t(i) * n + 30] = 3.0f;  // a dry ridge
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", step " << c.dt);
+        std::unique_ptr<WaterSimulator> w;
+        std::string message = refusal([&] { w = std::make_unique<WaterSimulator>(ground.data(), 50.0f, c.level, n); });
+        AddsWater source;
+        if (w) {
+            w->addDepth(10, 12, 1.0f);
+            w->step(1.0f / 60.0f);
+            w->addModifier(&source);
+            const WaterState before(*w);
+            message = refusal([&] { w->step(c.dt); });
+            if (message.empty())
+                EXPECT_TRUE(holdsStepInvariants(*w));
+            else
+                EXPECT_TRUE(WaterState(*w) == before) << "a refused step changed the water";
         }
         EXPECT_EQ(message, c.message);
     }
@@ -561,6 +639,54 @@ TEST(WaterRandomDrop, LineLeavesAtOnce)
     const ssize_t got = read(pipeEnds[0], text, sizeof text - 1);
     close(pipeEnds[0]);
     EXPECT_EQ(std::string(text, got > 0 ? std::size_t(got) : 0), "add random drop at 0 / 64\n");
+}
+
+namespace {
+
+std::vector<std::string> sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+// Two simulators stepped in two threads, each with its own water: each thread
+// draws its drops from a generator of its own, so each water takes the drops it
+// takes alone, and no state is shared between them.
+TEST(WaterRandomDrop, TwoWatersInTwoThreadsEachDrawTheirOwnDrops)
+{
+    const auto rain = [] {
+        platform::crtSrand(2024);
+        WaterSimulator w(nullptr, 50.0f, 1.0f, 65);
+        for (int i = 0; i < 60; ++i) {
+            w.addRandomDrop();
+            w.step(1.0f / 60.0f);
+        }
+        return copyOf(w.mDepth);
+    };
+    testing::internal::CaptureStdout();
+    const std::vector<float> alone = rain();
+    const std::vector<std::string> aloneLines = sortedLines(testing::internal::GetCapturedStdout());
+
+    std::vector<float> first, second;
+    testing::internal::CaptureStdout();
+    std::thread a([&] { first = rain(); });
+    std::thread b([&] { second = rain(); });
+    a.join();
+    b.join();
+    const std::vector<std::string> lines = sortedLines(testing::internal::GetCapturedStdout());
+
+    EXPECT_TRUE(first == alone);
+    EXPECT_TRUE(second == alone);
+    ASSERT_EQ(aloneLines.size(), 60u);
+    std::vector<std::string> twice;
+    for (const std::string& line : aloneLines) twice.insert(twice.end(), 2, line);
+    EXPECT_EQ(lines, twice);
 }
 
 // One interior cell: drops, cell changes and samples stay inside the grid.
