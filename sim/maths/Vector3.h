@@ -144,7 +144,7 @@ namespace detail {
 // Leaf node: a reference to a stored vector.
 struct VectorRef : VectorExpression<VectorRef> {
     const Vector3& v;
-    explicit VectorRef(const Vector3& v) : v(v) {}
+    explicit VectorRef(const Vector3& vector) : v(vector) {}
     template <int I>
     float get() const { return v.template get<I>(); }
 };
@@ -172,7 +172,7 @@ template <class L, class R>
 struct Sum : VectorExpression<Sum<L, R>> {
     typename Operand<L>::type l;
     typename Operand<R>::type r;
-    Sum(const typename Operand<L>::type& l, const typename Operand<R>::type& r) : l(l), r(r) {}
+    Sum(const typename Operand<L>::type& left, const typename Operand<R>::type& right) : l(left), r(right) {}
     template <int I>
     float get() const { return l.template get<I>() + r.template get<I>(); }
 };
@@ -181,7 +181,10 @@ template <class L, class R>
 struct Difference : VectorExpression<Difference<L, R>> {
     typename Operand<L>::type l;
     typename Operand<R>::type r;
-    Difference(const typename Operand<L>::type& l, const typename Operand<R>::type& r) : l(l), r(r) {}
+    Difference(const typename Operand<L>::type& left, const typename Operand<R>::type& right)
+        : l(left), r(right)
+    {
+    }
     template <int I>
     float get() const { return l.template get<I>() - r.template get<I>(); }
 };
@@ -190,7 +193,7 @@ template <class E>
 struct Scaled : VectorExpression<Scaled<E>> {
     typename Operand<E>::type e;
     float s;
-    Scaled(const typename Operand<E>::type& e, float s) : e(e), s(s) {}
+    Scaled(const typename Operand<E>::type& operand, float scale) : e(operand), s(scale) {}
     template <int I>
     float get() const { return e.template get<I>() * s; }
 };
@@ -199,7 +202,7 @@ template <class E>
 struct Divided : VectorExpression<Divided<E>> {
     typename Operand<E>::type e;
     float s;
-    Divided(const typename Operand<E>::type& e, float s) : e(e), s(s) {}
+    Divided(const typename Operand<E>::type& operand, float divisor) : e(operand), s(divisor) {}
     template <int I>
     float get() const { return e.template get<I>() / s; }
 };
@@ -207,7 +210,7 @@ struct Divided : VectorExpression<Divided<E>> {
 template <class E>
 struct Negated : VectorExpression<Negated<E>> {
     typename Operand<E>::type e;
-    explicit Negated(const typename Operand<E>::type& e) : e(e) {}
+    explicit Negated(const typename Operand<E>::type& operand) : e(operand) {}
     template <int I>
     float get() const { return -e.template get<I>(); }
 };

@@ -72,15 +72,38 @@ void checkInverseInertia(const char* shape, const Matrix3& inertia, const Matrix
                                   text(inverse[a][b]) + " is beyond the float range");
 }
 
+std::string text(const Vector3& v) { return "(" + text(v.x) + ", " + text(v.y) + ", " + text(v.z) + ")"; }
+
 // A plane without a direction, or not finite, makes every body that meets it
-// not a number.
+// not a number; one whose normal is not of unit length gives impulses of the
+// wrong size (see PLANE_NORMAL_TOLERANCE).
 void checkPlane(const Plane& plane)
 {
     const Vector3& n = plane.normal;
-    const std::string normal = "normal (" + text(n.x) + ", " + text(n.y) + ", " + text(n.z) + ")";
+    const std::string normal = "normal " + text(n);
     if (!std::isfinite(n.x) || !std::isfinite(n.y) || !std::isfinite(n.z)) refuse("plane", normal + " is not finite");
     if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) refuse("plane", normal + " is zero");
+    const double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    if (!(std::fabs(length - 1.0) <= PLANE_NORMAL_TOLERANCE))
+        refuse("plane", normal + " has length " + text(length) + ", not 1 (within " + text(PLANE_NORMAL_TOLERANCE) +
+                            "); normalise it");
     if (!std::isfinite(plane.d)) refuse("plane", "offset d " + text(plane.d) + " is not finite");
+}
+
+// State that is not finite spreads to every body the body meets.
+void checkState(const char* shape, const RigidBody& body)
+{
+    const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(body.position)) refuse(shape, "position " + text(body.position) + " is not finite");
+    const Matrix3& r = body.rotation;
+    if (!finite(column(r, 0)) || !finite(column(r, 1)) || !finite(column(r, 2)))
+        refuse(shape, "rotation (" + text(r[0][0]) + ", " + text(r[0][1]) + ", " + text(r[0][2]) + "; " +
+                          text(r[1][0]) + ", " + text(r[1][1]) + ", " + text(r[1][2]) + "; " + text(r[2][0]) + ", " +
+                          text(r[2][1]) + ", " + text(r[2][2]) + ") is not finite");
+    if (!finite(body.linearMomentum))
+        refuse(shape, "linear momentum " + text(body.linearMomentum) + " is not finite");
+    if (!finite(body.angularMomentum))
+        refuse(shape, "angular momentum " + text(body.angularMomentum) + " is not finite");
 }
 
 // The inertia of a solid box of the given edges, each element one double
@@ -213,6 +236,7 @@ void checkBody(const RigidBody* body)
     default:
         break;
     }
+    checkState(shape, *body);
 }
 
 }  // namespace rigidbody

@@ -19,40 +19,46 @@ enum ShapeType : std::int32_t {
 
 // A body at rest is static when inverseMass is 0 and inverseInertia is zero; it
 // still receives gravity and impulses in its momentum but never moves.
+//
+// A new record holds what setAtRest gives (at the origin): identity rotation and
+// world inverse inertia, everything else zero. Until an initialiser gives it a
+// shape its shapeType is NO_SHAPE, which the simulator refuses.
+constexpr std::int32_t NO_SHAPE = -1;
+
 struct RigidBody {
-    std::int32_t id;         // the application's; the library never reads it
-    std::int32_t shapeType;  // a ShapeType
-    float mass;
-    float inverseMass;
-    Matrix3 inertia;         // body coordinates
-    Matrix3 inverseInertia;  // body coordinates; zero for a static body
+    std::int32_t id = 0;               // the application's; the library never reads it
+    std::int32_t shapeType = NO_SHAPE;  // a ShapeType
+    float mass = 0.0f;
+    float inverseMass = 0.0f;
+    Matrix3 inertia{};         // body coordinates
+    Matrix3 inverseInertia{};  // body coordinates; zero for a static body
 
     // The 18 floats of integrated state, in this order.
-    Vector3 position;
-    Matrix3 rotation;  // body to world, row-major
-    Vector3 linearMomentum;
-    Vector3 angularMomentum;
+    Vector3 position{};
+    Matrix3 rotation{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};  // body to world, row-major
+    Vector3 linearMomentum{};
+    Vector3 angularMomentum{};
 
     // Derived from the state at the end of every step.
-    Matrix3 worldInverseInertia;
-    Vector3 velocity;
-    Vector3 angularVelocity;
-    Vector3 force;
-    Vector3 torque;
+    Matrix3 worldInverseInertia{{{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+    Vector3 velocity{};
+    Vector3 angularVelocity{};
+    Vector3 force{};
+    Vector3 torque{};
 };
 
 struct BoxBody : RigidBody {
-    Vector3 halfExtents;
+    Vector3 halfExtents{};
 };
 
 struct SphereBody : RigidBody {
-    float radius;
+    float radius = 0.0f;
 };
 
 class MeshTree;
 
 struct TriangleMeshBody : RigidBody {
-    MeshTree* meshTree;  // not owned
+    MeshTree* meshTree = nullptr;  // not owned
 };
 
 struct PlaneBody : RigidBody {
@@ -70,6 +76,13 @@ struct PlaneBody : RigidBody {
 // inertia whose determinant is a float, so it inverts.
 constexpr float MAX_BODY_REACH = 1e6f;
 
+// How far the length of a plane's normal may lie from 1. The contacts take the
+// normal as it is, so one of length 2 throws a resting box several times as high
+// as it fell, one of length 0.5 lets it sink. A normal normalised in float lies
+// within a few units of 1e-7; one typed with four decimals, (0.7071, 0.7071, 0),
+// within 2e-5.
+constexpr float PLANE_NORMAL_TOLERANCE = 1e-4f;
+
 // Shape initialisers: fill shape type, mass, inverse mass, inertia and shape data.
 // The caller sets pose and motion afterwards. A static box or sphere is made by
 // setting inverseMass and inverseInertia to zero afterwards. Each throws
@@ -78,8 +91,9 @@ constexpr float MAX_BODY_REACH = 1e6f;
 // size or radius that is negative, not finite or beyond MAX_BODY_REACH (a box may
 // be flat: a size of 0 is allowed), and an inertia beyond the float range or
 // whose inverse is (a body so small and light that the determinant underflows).
-// initPlane throws for a normal that is zero or not finite, or an offset that is
-// not finite.
+// initPlane throws for a normal that is not finite or whose length differs from 1
+// by more than PLANE_NORMAL_TOLERANCE, or an offset that is not finite; it keeps
+// the normal as given (no normalisation).
 void initBox(BoxBody* body, float mass, float sizeX, float sizeY, float sizeZ);
 void initSphere(SphereBody* body, float mass, float radius);
 void initPlane(PlaneBody* body, const Plane& plane);
@@ -94,7 +108,8 @@ void initTriangleMesh(TriangleMeshBody* body, float mass, int vertexCount, float
 
 // What the simulator checks of a body handed to it: the mass as the initialisers
 // check it, an inverse mass that is finite and not negative, a finite inverse
-// inertia, and the shape's size or plane (a mesh body needs its tree). Throws
+// inertia, the shape's size or plane (a mesh body needs its tree), and a finite
+// position, rotation and linear and angular momentum. Throws
 // std::invalid_argument naming the value.
 void checkBody(const RigidBody* body);
 

@@ -14,11 +14,11 @@ struct Array2D {
     std::int32_t width;
     std::int32_t height;
 
-    Array2D(int width, int height) : data(nullptr), width(width), height(height)
+    Array2D(int columns, int rows) : data(nullptr), width(columns), height(rows)
     {
         // A negative side is an allocation that cannot be made, as new[] would say.
-        if (width < 0 || height < 0) throw std::bad_array_new_length();
-        data = new T[std::size_t(width) * std::size_t(height)];
+        if (columns < 0 || rows < 0) throw std::bad_array_new_length();
+        data = new T[std::size_t(columns) * std::size_t(rows)];
     }
     ~Array2D() { delete[] data; }
     Array2D(const Array2D&) = delete;

@@ -392,8 +392,9 @@ bool processorHasAvx2()
 
 #endif  // MARROWFIELD_FLOW_AVX2
 
-// The four-cell forms gather with 32-bit indices.
-bool fitsVectorPasses(Passes passes, const Grids& g)
+// The four-cell forms gather with 32-bit indices. (Without them, as under
+// clang, nothing asks.)
+[[maybe_unused]] bool fitsVectorPasses(Passes passes, const Grids& g)
 {
 #ifdef MARROWFIELD_FLOW_AVX2
     return passes == Passes::FOUR_CELL && processorHasAvx2() && g.nz >= 0 &&
@@ -415,7 +416,7 @@ Passes fastestPasses()
     return Passes::PORTABLE;
 }
 
-void advect(Passes passes, const Grids& g, Advected what, double cellsPerTime, const Sampler& source)
+void advect([[maybe_unused]] Passes passes, const Grids& g, Advected what, double cellsPerTime, const Sampler& source)
 {
 #ifdef MARROWFIELD_FLOW_AVX2
     if (fitsVectorPasses(passes, g) && !source.empty &&
@@ -426,7 +427,7 @@ void advect(Passes passes, const Grids& g, Advected what, double cellsPerTime, c
         advectPortable(g, what, cellsPerTime, source);
 }
 
-void updateDepth(Passes passes, const Grids& g, float dt, float invDx, double deepest, float& lowest,
+void updateDepth([[maybe_unused]] Passes passes, const Grids& g, float dt, float invDx, double deepest, float& lowest,
                  float& highest)
 {
 #ifdef MARROWFIELD_FLOW_AVX2
@@ -435,7 +436,7 @@ void updateDepth(Passes passes, const Grids& g, float dt, float invDx, double de
     updateDepthPortable(g, dt, invDx, deepest, lowest, highest);
 }
 
-void updateVelocities(Passes passes, const Grids& g, float k)
+void updateVelocities([[maybe_unused]] Passes passes, const Grids& g, float k)
 {
 #ifdef MARROWFIELD_FLOW_AVX2
     if (fitsVectorPasses(passes, g)) return updateVelocitiesAvx2(g, k);

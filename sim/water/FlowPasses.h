@@ -21,11 +21,11 @@ struct Sampler {
     float lastX, lastZ;
     bool empty;  // no cell to sample: every sample is 0
 
-    // lastX and lastZ are the last column and row that may be read; either below
-    // 0 leaves nothing to sample.
-    Sampler(const float* data, int width, int lastX, int lastZ)
-        : data(data), stride(std::size_t(width > 0 ? width : 0)), lastX(float(lastX)), lastZ(float(lastZ)),
-          empty(lastX < 0 || lastZ < 0)
+    // lastColumn and lastRow are the last that may be read; either below 0
+    // leaves nothing to sample.
+    Sampler(const float* grid, int width, int lastColumn, int lastRow)
+        : data(grid), stride(std::size_t(width > 0 ? width : 0)), lastX(float(lastColumn)), lastZ(float(lastRow)),
+          empty(lastColumn < 0 || lastRow < 0)
     {
     }
 

@@ -28,10 +28,11 @@ printf '#!/usr/bin/env bash\nexec "$@"\n' >"$scratch/bin/sudo"
 chmod +x "$scratch/bin/"*
 
 export FAKE_CALLS=$scratch/calls MARROWFIELD_INSTALL_LOG=$scratch/logs/install.log
+# run <missing> <apt-get status> [<group>...]
 run() {
   status=0
   rm -f "$FAKE_CALLS" "$MARROWFIELD_INSTALL_LOG"
-  FAKE_MISSING=$1 FAKE_APT_STATUS=$2 PATH="$scratch/bin:$PATH" "$root/scripts/install-deps" \
+  FAKE_MISSING=$1 FAKE_APT_STATUS=$2 PATH="$scratch/bin:$PATH" "$root/scripts/install-deps" "${@:3}" \
     >"$scratch/out" 2>"$scratch/err" </dev/null || status=$?
 }
 
@@ -53,11 +54,29 @@ grep -qx "apt-get install -y -q --no-install-recommends cmake xdotool" "$FAKE_CA
   fail "installing: apt-get was not asked for the missing packages"
 
 # A failed installation: the stages so far, then the whole log on standard error.
-run "clang" 100
+run "libogre-1.12-dev" 100
 [ "$status" = 100 ] || fail "failing: exit code $status, expected apt-get's 100"
 [ "$(grep -c '' "$scratch/out")" = 2 ] || fail "failing: more or fewer than two stage lines"
 grep -q "^Installing failed (apt-get ended with 100); its output, from $MARROWFIELD_INSTALL_LOG:\$" "$scratch/err" ||
   fail "failing: not said"
-grep -qx "E: Unable to locate package clang" "$scratch/err" || fail "failing: the log was not shown"
+grep -qx "E: Unable to locate package libogre-1.12-dev" "$scratch/err" || fail "failing: the log was not shown"
 [ "$(grep -c '^Get:' "$scratch/err")" = 300 ] || fail "failing: not the whole log shown"
+# Groups: the whole build needs no fuzzing toolchain, the library's tests no
+# Ogre; a package two groups share is asked for once.
+run "clang libclang-rt-14-dev" 0
+[ ! -e "$FAKE_CALLS" ] || fail "whole build: the fuzzing toolchain was installed"
+run "libogre-1.12-dev libbenchmark-dev" 0 library
+[ ! -e "$FAKE_CALLS" ] || fail "library: Ogre or Google Benchmark was installed"
+run "cmake libgtest-dev libogre-1.12-dev" 0 library
+grep -qx "apt-get install -y -q --no-install-recommends cmake libgtest-dev" "$FAKE_CALLS" ||
+  fail "library: not asked for the compiler's tools and GoogleTest alone"
+run "clang libclang-rt-14-dev libogre-1.12-dev xvfb" 0 programs fuzz
+grep -qx "apt-get install -y -q --no-install-recommends libogre-1.12-dev xvfb clang libclang-rt-14-dev" \
+  "$FAKE_CALLS" || fail "programs and fuzz: not asked for each missing package once"
+
+# An unknown group: said, nothing installed.
+run "cmake" 0 ogre
+[ "$status" = 2 ] || fail "unknown group: exit code $status"
+grep -q "^unknown group: ogre" "$scratch/err" || fail "unknown group: not said"
+[ ! -e "$FAKE_CALLS" ] || fail "unknown group: apt-get was run"
 echo "PASS [scripts/install-deps]"

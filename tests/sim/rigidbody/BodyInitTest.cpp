@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Bodies.h"
 #include "Meshes.h"
@@ -62,11 +66,11 @@ TEST(BodyInit, PlaneIsStaticAndCopiedAsGiven)
     EXPECT_EQ(p.plane.normal.z, 0.0f);
     EXPECT_EQ(p.plane.d, 0.0f);
 
-    initPlane(&p, Plane{Vector3{0.0f, 2.0f, 0.0f}, -3.0f});  // not normalised, and kept so
+    initPlane(&p, Plane{Vector3{0.0f, 1.00005f, 0.0f}, -3.0f});  // not normalised, and kept so
     EXPECT_EQ(p.shapeType, SHAPE_PLANE);
     EXPECT_EQ(p.mass, 1.0f);
     EXPECT_EQ(p.inverseMass, 0.0f);
-    EXPECT_EQ(p.plane.normal.y, 2.0f);
+    EXPECT_EQ(p.plane.normal.y, 1.00005f);
     EXPECT_EQ(p.plane.d, -3.0f);
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) {
@@ -161,7 +165,27 @@ TEST(BodyInit, BadMassesAndSizesAreRefusedNamingTheValue)
          "plane: normal (-inf, 0, 0) is not finite"},
         {"plane of an infinite offset", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 1, 0}, inf}); },
          "plane: offset d inf is not finite"},
-        {"plane of a tiny normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 1e-30f, 0}, 1}); }, ""},
+        {"plane of a tiny normal", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 1e-30f, 0}, 1}); },
+         "plane: normal (0, 1e-30, 0) has length 1e-30, not 1 (within 0.0001); normalise it"},
+        {"plane of a normal twice too long", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 2, 0}, 0}); },
+         "plane: normal (0, 2, 0) has length 2, not 1"},
+        {"plane of a normal half too short", [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 0, -0.5f}, 0}); },
+         "plane: normal (0, 0, -0.5) has length 0.5, not 1"},
+        {"plane of a normal typed with three decimals",
+         [] { PlaneBody p; initPlane(&p, Plane{Vector3{0.707f, 0.707f, 0}, 0}); },
+         "plane: normal (0.707, 0.707, 0) has length 0.999849, not 1"},
+        {"plane of a normal just beyond the tolerance",
+         [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 0, 1.00011f}, 0}); }, "plane: normal (0, 0, 1.00011) has"},
+        {"plane of a normal just within the tolerance",
+         [] { PlaneBody p; initPlane(&p, Plane{Vector3{0, 0, 0.99991f}, 0}); }, ""},
+        {"plane of a normal typed with four decimals",
+         [] { PlaneBody p; initPlane(&p, Plane{Vector3{-0.7071f, 0, 0.7071f}, 0}); }, ""},
+        {"plane of a normal normalised in float", [] {
+             Vector3 n{1, 2, 3};
+             normalise(n);
+             PlaneBody p;
+             initPlane(&p, Plane{n, 0});
+         }, ""},
         {"movable mesh of mass NaN", mesh(nan, true), "mesh: mass nan"},
         {"static mesh of mass -4", mesh(-4, false), "mesh: mass -4"},
         {"static mesh of mass 4", mesh(4, false), ""},
@@ -201,12 +225,15 @@ TEST(BodyInit, SimulatorRefusesBadBodiesItIsHanded)
 {
     testing_support::BodyStore store;
     testing_support::MeshStore meshes;
+    SphereBody uninitialised;
     struct Case {
         const char* name;
         std::function<RigidBody*()> make;
         const char* message;
     };
     const Case cases[] = {
+        {"sphere record that no initialiser filled", [&] { return &uninitialised; },
+         "simulator: body of unknown shape type -1"},
         {"sphere whose mass became NaN",
          [&] {
              RigidBody* b = store.sphere(Vector3{0, 1, 0}, 0.5f);
@@ -257,6 +284,64 @@ TEST(BodyInit, SimulatorRefusesBadBodiesItIsHanded)
              return b;
          },
          "plane: normal (0, 0, 0) is zero"},
+        {"plane whose normal became twice too long",
+         [&] {
+             PlaneBody* b = store.plane(Vector3{0, 1, 0}, 0.0f);
+             b->plane.normal.y = 2.0f;
+             return b;
+         },
+         "plane: normal (0, 2, 0) has length 2, not 1"},
+        {"sphere at a NaN position",
+         [&] {
+             RigidBody* b = store.sphere(Vector3{0, 1, 0}, 0.5f);
+             b->position.y = nan;
+             return b;
+         },
+         "sphere: position (0, nan, 0) is not finite"},
+        {"mesh at an infinite position",
+         [&] {
+             RigidBody* b = meshes.body(testing_support::boxMesh(Vector3{1, 1, 1}), Vector3{0, 1, 0}, true);
+             b->position.x = -inf;
+             return b;
+         },
+         "mesh: position (-inf, 1, 0) is not finite"},
+        {"box of a NaN rotation",
+         [&] {
+             RigidBody* b = store.box(Vector3{0, 1, 0}, Vector3{1, 1, 1});
+             b->rotation[2][1] = nan;
+             return b;
+         },
+         "box: rotation (1, 0, 0; 0, 1, 0; 0, nan, 1) is not finite"},
+        {"plane of an infinite rotation",
+         [&] {
+             RigidBody* b = store.plane(Vector3{0, 1, 0}, 0.0f);
+             b->rotation = Matrix3::identity();
+             b->rotation[0][2] = inf;
+             return b;
+         },
+         "plane: rotation (1, 0, inf; 0, 1, 0; 0, 0, 1) is not finite"},
+        {"box of an infinite linear momentum",
+         [&] {
+             RigidBody* b = store.box(Vector3{0, 1, 0}, Vector3{1, 1, 1});
+             b->linearMomentum = Vector3{0, 0, inf};
+             return b;
+         },
+         "box: linear momentum (0, 0, inf) is not finite"},
+        {"sphere of a NaN angular momentum",
+         [&] {
+             RigidBody* b = store.sphere(Vector3{0, 1, 0}, 0.5f);
+             b->angularMomentum = Vector3{nan, 0, 0};
+             return b;
+         },
+         "sphere: angular momentum (nan, 0, 0) is not finite"},
+        {"box moving fast and turned",
+         [&] {
+             RigidBody* b = store.box(Vector3{0, 1e5f, 0}, Vector3{1, 1, 1}, 1.0f, Matrix3::makeRotationX(2.0f));
+             b->linearMomentum = Vector3{3e30f, 0, -1};
+             b->angularMomentum = Vector3{0, -1e20f, 0};
+             return b;
+         },
+         ""},
         {"plane", [&] { return store.plane(Vector3{0, 1, 0}, 0.0f); }, ""},
         {"static box",
          [&] {
@@ -278,6 +363,67 @@ TEST(BodyInit, SimulatorRefusesBadBodiesItIsHanded)
             EXPECT_EQ(message.find(c.message), 0u) << message;
             EXPECT_TRUE(sim.mPendingBodies.empty());
         }
+    }
+}
+
+// The fields of a record that setAtRest writes, in its order.
+std::vector<float> atRestFields(const RigidBody& b)
+{
+    std::vector<float> fields;
+    const auto add = [&](const Vector3& v) { fields.insert(fields.end(), {v.x, v.y, v.z}); };
+    const auto addMatrix = [&](const Matrix3& m) { fields.insert(fields.end(), &m[0][0], &m[0][0] + 9); };
+    add(b.position);
+    addMatrix(b.rotation);
+    add(b.linearMomentum);
+    add(b.angularMomentum);
+    addMatrix(b.worldInverseInertia);
+    add(b.velocity);
+    add(b.angularVelocity);
+    add(b.force);
+    add(b.torque);
+    return fields;
+}
+
+// A record made without setAtRest holds what setAtRest gives at the origin,
+// whatever its memory held before, and falls from there like one set at rest.
+TEST(BodyInit, RecordsStartAtRestWithoutSetAtRest)
+{
+    testing_support::MeshData cube = testing_support::boxMesh(Vector3{0.5f, 0.5f, 0.5f});
+    struct Case {
+        const char* name;
+        std::function<RigidBody*(void*)> make;  // in the given memory
+    };
+    const Case cases[] = {
+        {"box", [](void* memory) { auto* b = new (memory) BoxBody; initBox(b, 2, 1, 1, 1); return b; }},
+        {"sphere", [](void* memory) { auto* b = new (memory) SphereBody; initSphere(b, 2, 0.5f); return b; }},
+        {"mesh", [&](void* memory) {
+             auto* b = new (memory) TriangleMeshBody;
+             initTriangleMesh(b, 2, cube.vertexCount(), cube.vertices.data(), cube.triangleCount(),
+                              cube.indices.data(), true);
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(TriangleMeshBody) alignas(BoxBody) alignas(SphereBody) unsigned char
+            memory[std::max({sizeof(BoxBody), sizeof(SphereBody), sizeof(TriangleMeshBody)})];
+        std::memset(memory, 0xff, sizeof memory);  // NaN in every float
+        RigidBody* body = c.make(memory);
+        RigidBody atRest = *body;
+        setAtRest(&atRest, Vector3::zero());
+        EXPECT_EQ(atRestFields(*body), atRestFields(atRest));
+        EXPECT_EQ(body->id, 0);
+
+        Simulator<ODERungeKutta> sim;
+        sim.addBody(body);
+        sim.commitBodies();
+        sim.simulate(0.0f, 1.0f / 60.0f);
+        sim.simulate(1.0f / 60.0f, 2.0f / 60.0f);
+        EXPECT_LT(body->position.y, 0.0f);
+        EXPECT_EQ(body->position.x, 0.0f);
+        EXPECT_EQ(body->position.z, 0.0f);
+        EXPECT_EQ(body->rotation[1][1], 1.0f);
+        if (body->shapeType == SHAPE_TRIANGLE_MESH) delete static_cast<TriangleMeshBody*>(body)->meshTree;
     }
 }
 
