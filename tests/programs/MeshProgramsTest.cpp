@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -25,11 +26,13 @@
 #include "assets/RandomPlacement.h"
 #include "platform/CrtRandom.h"
 #include "sim/rigidbody/MeshTree.h"
+#include "sim/rigidbody/TriangleContacts.h"
 #include "HeadlessOgre.h"
 #include "HeadlessScene.h"
 #include "RigidBodySceneSettings.h"
 #include "StubRenderSystem.h"
 #include "TerrainScene.h"
+#include "TouchDistance.h"
 
 namespace {
 
@@ -470,6 +473,39 @@ TEST_F(MeshPrograms, MeshBodiesKeepTheirModelsArrays)
     for (Ogre::Node* child : children)
         for (unsigned i = 0; i < static_cast<Ogre::SceneNode*>(child)->numAttachedObjects(); ++i)
             EXPECT_FALSE(static_cast<Ogre::SceneNode*>(child)->getAttachedObject(i)->getVisible());
+}
+
+// The programs where meshes meet meshes, six simulated seconds from the start:
+// every contact between two meshes lies within the touch distance of both (as
+// near as the nearest triangle of each).
+template <class Program>
+void expectContactsWhereMeshesTouch(int steps)
+{
+    forgetMeshes();
+    HeadlessMeshProgram<Program> program;
+    program.build();
+    RigidBodySimulator& sim = *program.mSimulator;
+    int count = 0;
+    double farthest = 0;
+    for (int i = 0; i < steps; ++i) {
+        sim.findContacts();  // as the step finds them, from the bodies as they are now
+        farthest = std::max(farthest, testing_support::farthestMeshContact(sim.mContacts, &count));
+        sim.simulate(i * program.step(), (i + 1) * program.step());
+    }
+    EXPECT_LE(farthest, TOUCH_DISTANCE);
+    EXPECT_GT(count, 0) << "no contact between meshes to show anything";
+}
+
+TEST_F(MeshPrograms, ContactsBetweenMeshesLieWithinTheTouchDistanceOfBoth)
+{
+    {
+        SCOPED_TRACE("tumbleshow");
+        expectContactsWhereMeshesTouch<tumbleshow::Test>(720);
+    }
+    {
+        SCOPED_TRACE("bumpshellshell");
+        expectContactsWhereMeshesTouch<bumpshellshell::Test>(360);
+    }
 }
 
 bool within(const Vector3& p, const Vector3& q, float distance)

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "Meshes.h"
+#include "RandomRotation.h"
 #include "platform/CrtRandom.h"
 #include "sim/rigidbody/Simulator.h"
 #include "sim/water/WaterSimulator.h"
@@ -253,6 +255,123 @@ public:
     TriangleMeshBody* terrain;
     TriangleMeshBody* floating;
     std::unique_ptr<physics::water::WaterSimulator> water;
+};
+
+// The scenes where mesh pairs cost most.
+
+// Closed lumpy meshes of about the given number of triangles (2 s (t - 1) of them
+// for s slices and t stacks).
+inline MeshData blob(int triangles, float radius)
+{
+    const int stacks = triangles <= 200 ? 8 : triangles <= 800 ? 16 : 31;
+    const int slices = triangles / (2 * (stacks - 1));
+    return lumpyMesh(slices, stacks, radius);
+}
+
+// A blob of 700 triangles on the lake's static terrain (13, 25 or 49 samples a
+// side over 50 x 50: 288, 1,152 or 4,608 triangles) at 1/60 s: settled for 4 s,
+// then pushed along x, it slides and hops across the basin.
+struct BlobOnTerrainScene : SceneBodies {
+    static constexpr float STEP = 1.0f / 60.0f;
+    TriangleMeshBody* terrain;
+    TriangleMeshBody* slider;
+
+    explicit BlobOnTerrainScene(int samples)
+    {
+        terrain = meshes.body(terrainMesh(samples, 50.0f), Vector3{0, 0, 0});
+        slider = meshes.body(lumpyMesh(25, 15, 0.75f), Vector3{-15, float(terrainHeight(-15, 3)) + 0.6f, 3}, true, 1);
+        sim.addBody(terrain);
+        sim.addBody(slider);
+        sim.commitBodies();
+        for (int i = 0; i < 240; ++i) step(STEP);
+        slider->linearMomentum = Vector3{2, 0, 0};
+        slider->velocity = Vector3{2, 0, 0};
+    }
+};
+
+// Two flat square grids (23 or 63 cells a side: 1,058 or 7,938 triangles each)
+// dropped one onto the other onto the floor of the enclosure at 1/120 s: the
+// upper one settles flat on the lower one.
+struct StackedGridsScene : SceneBodies {
+    static constexpr float STEP = 1.0f / 120.0f;
+    TriangleMeshBody* lower;
+    TriangleMeshBody* upper;
+
+    explicit StackedGridsScene(int cells)
+    {
+        lower = meshes.body(floorMesh(1.5f, cells), Vector3{0, 0.05f, 0}, true, 1);
+        upper = meshes.body(floorMesh(1.5f, cells), Vector3{0.1f, 0.2f, 0.05f}, true, 1);
+        sim.addBody(lower);
+        sim.addBody(upper);
+        addEnclosure();
+        sim.commitBodies();
+    }
+};
+
+// A pile of blobs of 720 triangles, a bounding-box diagonal of 1.0, masses in
+// [5, 15) and random orientations, dropped from a lattice of 2 x 2 a layer 0.8
+// apart (+-0.03 in x and z), layers 0.8 apart upwards from 0.5, between walls at
+// +-1; settled for 1 s at 1/120 s. Ten end as one layer on the floor; forty are
+// still falling into a pile (highest centre 2.9 at 1 s, 0.9 at 4 s).
+struct MeshPileScene : SceneBodies {
+    static constexpr float STEP = 1.0f / 120.0f;
+
+    explicit MeshPileScene(int count)
+    {
+        std::mt19937 random(27493);
+        std::uniform_real_distribution<float> mass(5.0f, 15.0f), jitter(-0.03f, 0.03f);
+        const MeshData model = blob(720, 0.2742f);
+        for (int i = 0; i < count; ++i) {
+            const float x = (i % 2 == 0 ? -0.4f : 0.4f) + jitter(random);
+            const float z = (i / 2 % 2 == 0 ? -0.4f : 0.4f) + jitter(random);
+            const float m = mass(random);
+            const Matrix3 turn = randomRotation(random);
+            sim.addBody(meshes.body(model, Vector3{x, 0.5f + 0.8f * float(i / 4), z}, true, m, turn));
+        }
+        addEnclosure(1.0f);
+        sim.commitBodies();
+        for (int i = 0; i < 120; ++i) step(STEP);
+    }
+};
+
+// Two flat 4 m square grids (22 or 63 cells a side: 968 or 7,938 triangles each)
+// on the floor: the lower static at the floor's height, the upper movable, a
+// quarter cell off in x and z, let down onto it from 1 mm above for 0.1 s. The
+// floor holds the upper one; it keeps rattling within a few millimetres of the
+// lower one, a cycle in about 8 steps, touching it over its whole area at times.
+struct GridOnGridScene : SceneBodies {
+    static constexpr float STEP = 1.0f / 120.0f;
+    TriangleMeshBody* lower;
+
+    explicit GridOnGridScene(int cells)
+    {
+        const float quarter = 1.0f / float(cells);
+        lower = meshes.body(floorMesh(2.0f, cells), Vector3{0, 0, 0});
+        sim.addBody(lower);
+        sim.addBody(meshes.body(floorMesh(2.0f, cells), Vector3{quarter, 0.001f, quarter}, true, 1));
+        addFloor();
+        sim.commitBodies();
+        for (int i = 0; i < 12; ++i) step(STEP);
+    }
+};
+
+// A mesh of 250 or 1,000 copies of one triangle, movable, lying exactly on a
+// static copy of itself: every triangle pair touches over its whole area. The
+// first step from there is timed (the movable copy falls through within a few).
+struct CoincidentTrianglesScene : SceneBodies {
+    static constexpr float STEP = 1.0f / 120.0f;
+
+    explicit CoincidentTrianglesScene(int copies)
+    {
+        MeshData model;
+        model.addVertex(Vector3{-0.5f, 0, -0.5f});
+        model.addVertex(Vector3{-0.5f, 0, 0.5f});
+        model.addVertex(Vector3{0.5f, 0, 0.5f});
+        for (int i = 0; i < copies; ++i) model.addTriangle(0, 1, 2);
+        sim.addBody(meshes.body(model, Vector3{0, 0.5f, 0}));
+        sim.addBody(meshes.body(model, Vector3{0, 0.5f, 0}, true, 1));
+        sim.commitBodies();
+    }
 };
 
 }  // namespace testing_support

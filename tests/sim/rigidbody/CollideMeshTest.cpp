@@ -13,9 +13,11 @@
 
 #include "Bodies.h"
 #include "ContactMatchers.h"
+#include "MeshScenes.h"
 #include "Meshes.h"
 #include "PlainComparison.h"
 #include "RandomRotation.h"
+#include "TouchDistance.h"
 #include "sim/rigidbody/Collide.h"
 #include "sim/maths/Matrix4.h"
 #include "sim/rigidbody/Simulator.h"
@@ -498,6 +500,60 @@ TEST(MeshPairsInASimulation, BodiesComeToRestOnMeshesAndMeshesOnPlanes)
         EXPECT_TRUE(touched);
         EXPECT_GT(moving->position.y, c.minimumHeight);
         EXPECT_LT(moving->position.y, c.maximumHeight);
+    }
+}
+
+// Whole scenes of meshes meeting meshes (the mesh programs' and the benchmarks'):
+// every contact between two meshes lies within the touch distance of both, as
+// near as the nearest triangle of each mesh.
+template <class Scene>
+void expectContactsWhereMeshesTouch(const char* name, Scene& scene, int steps, float step)
+{
+    SCOPED_TRACE(name);
+    int count = 0;
+    double farthest = 0;
+    for (int i = 0; i < steps; ++i) {
+        scene.sim.findContacts();  // as the step finds them, from the bodies as they are now
+        farthest = std::max(farthest, farthestMeshContact(scene.sim.mContacts, &count));
+        scene.step(step);
+    }
+    EXPECT_LE(farthest, TOUCH_DISTANCE);
+    EXPECT_GT(count, 0) << "no contact between meshes to show anything";
+}
+
+TEST(MeshPairsInASimulation, ContactsBetweenMeshesLieWithinTheTouchDistanceOfBoth)
+{
+    {
+        TumbleScene s(lumpyMesh(18, 11, 0.5f));
+        expectContactsWhereMeshesTouch("two meshes tumbling", s, 600 / STEP_SHARE, TumbleScene::STEP);
+    }
+    {
+        StackScene s(lumpyMesh(25, 15, 0.75f));
+        expectContactsWhereMeshesTouch("two large meshes stacked", s, 300 / STEP_SHARE, StackScene::STEP);
+    }
+    {
+        LakeScene s(lumpyMesh(18, 11, 0.75f), false);
+        expectContactsWhereMeshesTouch("a mesh on the terrain", s, 300 / STEP_SHARE, LakeScene::STEP);
+    }
+    for (int samples : {13, 25}) {
+        BlobOnTerrainScene s(samples);
+        expectContactsWhereMeshesTouch("a mesh sliding on the terrain", s, 120 / STEP_SHARE, BlobOnTerrainScene::STEP);
+    }
+    {
+        MeshPileScene s(10);
+        expectContactsWhereMeshesTouch("a pile of ten meshes", s, 120 / STEP_SHARE, MeshPileScene::STEP);
+    }
+    {
+        StackedGridsScene s(23);
+        expectContactsWhereMeshesTouch("a grid dropped on a grid", s, 120 / STEP_SHARE, StackedGridsScene::STEP);
+    }
+    {
+        GridOnGridScene s(22);
+        expectContactsWhereMeshesTouch("a grid resting on a grid", s, 24, GridOnGridScene::STEP);
+    }
+    {
+        CoincidentTrianglesScene s(250);
+        expectContactsWhereMeshesTouch("copies of a triangle on a copy", s, 2, CoincidentTrianglesScene::STEP);
     }
 }
 
