@@ -39,11 +39,22 @@ inline ::testing::AssertionResult sameRecords(const ContactList& plain, const Co
     return ::testing::AssertionSuccess();
 }
 
-// The library's records against the plain walk's, bit for bit; each form
+// The library's records against the plain walk's, bit for bit, for the pair in
+// both orders (count: the plain walk's contacts in the order given); each form
 // searches with one context kept from call to call, as a simulator's is.
 class PlainComparison {
 public:
     ::testing::AssertionResult operator()(RigidBody* first, RigidBody* second, std::size_t* count = nullptr)
+    {
+        const ::testing::AssertionResult given = compare(first, second, count);
+        if (!given) return given;
+        ::testing::AssertionResult exchanged = compare(second, first, nullptr);
+        if (!exchanged) exchanged << " (bodies exchanged)";
+        return exchanged;
+    }
+
+private:
+    ::testing::AssertionResult compare(RigidBody* first, RigidBody* second, std::size_t* count)
     {
         ContactList plain, culled;
         mPlain.collide(first, second, &plain);
@@ -52,7 +63,6 @@ public:
         return sameRecords(plain, culled, "the library's");
     }
 
-private:
     SearchContext mPlain{SearchForms::plain()};
     SearchContext mLibrary;
 };

@@ -576,7 +576,6 @@ TEST(MeshCulling, BoxesAgainstAClosedMeshInRandomPoses)
                                   Vector3{size(random), size(random), size(random)}, 1, randomRotation(random));
         std::size_t count = 0;
         ASSERT_TRUE(sameAsPlain(box, mesh, &count)) << "pose " << pose;
-        ASSERT_TRUE(sameAsPlain(mesh, box)) << "pose " << pose << ", bodies exchanged";
         touching += count > 0;
     }
     EXPECT_GT(touching, poses / 4);
@@ -627,7 +626,6 @@ void compareMovingMeshes(const MeshData& a, const MeshData& b, int poses, unsign
         second->position = first->position + randomDirection(random) * distance;
         std::size_t count = 0;
         ASSERT_TRUE(sameAsPlain(first, second, &count)) << "pose " << pose;
-        ASSERT_TRUE(sameAsPlain(second, first)) << "pose " << pose << ", bodies exchanged";
         touching += count > 0;
     }
     EXPECT_GT(touching, poses / POSE_SHARE / 4) << "too few poses in contact to show anything";
@@ -693,7 +691,6 @@ void compareOverTerrain(const MeshData& model, int poses, unsigned seed)
         mesh->position = Vector3{x, float(terrainHeight(x, z)) + reach * lift, z};
         std::size_t count = 0;
         ASSERT_TRUE(sameAsPlain(terrain, mesh, &count)) << "pose " << pose;
-        ASSERT_TRUE(sameAsPlain(mesh, terrain)) << "pose " << pose << ", bodies exchanged";
         touching += count > 0;
     }
     EXPECT_GT(touching, poses / POSE_SHARE / 4) << "too few poses in contact to show anything";
@@ -728,7 +725,6 @@ TEST(MeshPairSearch, FlatPatchesNearlyInOnePlane)
         upper->position = Vector3{shift(random), lift(random), shift(random)};
         std::size_t count = 0;
         ASSERT_TRUE(sameAsPlain(lower, upper, &count)) << "pose " << pose;
-        ASSERT_TRUE(sameAsPlain(upper, lower)) << "pose " << pose << ", bodies exchanged";
         touching += count > 0;
     }
     EXPECT_GT(touching, poses / 5);
@@ -767,7 +763,6 @@ TEST(MeshPairSearch, GridsLyingOnEachOther)
                                           cell * (0.25f + unit(random) * 0.01f)};
                 std::size_t count = 0;
                 ASSERT_TRUE(sameAsPlain(lower, upper, &count)) << "tilt " << tilt << ", height " << height;
-                ASSERT_TRUE(sameAsPlain(upper, lower)) << "tilt " << tilt << ", height " << height;
                 touching += count > 0;
             }
     EXPECT_GT(touching, poses / 2);
@@ -803,7 +798,6 @@ TEST(MeshPairSearch, RepeatedTrianglesOnACopy)
         upper->position = pose == 0 ? Vector3{0, 0, 0} : Vector3{small(random), small(random) * 0.01f, small(random)};
         std::size_t count = 0;
         ASSERT_TRUE(sameAsPlain(lower, upper, &count)) << "pose " << pose;
-        ASSERT_TRUE(sameAsPlain(upper, lower)) << "pose " << pose;
         if (pose == 0) {
             EXPECT_GT(count, 0u);
         }
@@ -833,7 +827,6 @@ TEST(MeshPairSearch, NearlyCoplanarTrianglesApartMakeNoContact)
     std::size_t count = 1;
     EXPECT_TRUE(sameAsPlain(a, b, &count));
     EXPECT_EQ(count, 0u);
-    EXPECT_TRUE(sameAsPlain(b, a));
 }
 
 }  // namespace

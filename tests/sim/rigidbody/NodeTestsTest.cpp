@@ -321,7 +321,6 @@ TEST(MeshWalkNodeTests, SpheresGrazingNodeBoxesAndPlanesThroughNodeCorners)
             normalise(normal);
             PlaneBody* plane = bodies.plane(normal, -dotProduct(normal, corner));
             ASSERT_TRUE(sameAsPlain(mesh, plane)) << "node " << node->index;
-            ASSERT_TRUE(sameAsPlain(plane, mesh)) << "node " << node->index;
         });
     }
 }
