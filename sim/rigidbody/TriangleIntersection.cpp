@@ -20,8 +20,23 @@ float planeValue(const Vector3& n, float d, const Vector3& p)
 
 float product(float a, float b) { return float(double(a) * b); }
 
-}  // namespace
+// A triangle's plane n . x + d = 0 as the test forms it from the triangle's own
+// vertices (n = (p1 - p0) x (p2 - p0), d = -n . p0, both rounded to float).
+struct TrianglePlane {
+    Vector3 n;
+    float d;
+};
 
+// The plane values of three points against a plane (values below 1e-6 in
+// magnitude are 0), and two of their products.
+struct PlaneSides {
+    float d0, d1, d2, d0d1, d0d2;
+    // All three points strictly on one side: the test then ends without a hit.
+    bool separated() const { return d0d1 > 0.0f && d0d2 > 0.0f; }
+};
+
+// The coordinate axis on which the test compares the two intervals: the largest
+// component of the planes' line n1 x n2 (x when it is zero).
 int lineAxis(const Vector3& line)
 {
     int axis = 0;
@@ -34,6 +49,7 @@ int lineAxis(const Vector3& line)
     return axis;
 }
 
+// The coordinate axis that the coplanar test drops: the normal's largest component.
 int droppedAxis(const Vector3& n)
 {
     const float ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
@@ -57,6 +73,8 @@ PlaneSides planeSides(const TrianglePlane& plane, const Vector3& a, const Vector
     s.d0d2 = product(s.d0, s.d2);
     return s;
 }
+
+}  // namespace
 
 int intersectTriangles(const Vector3& v0, const Vector3& v1, const Vector3& v2, const Vector3& u0,
                        const Vector3& u1, const Vector3& u2, int& coplanar, Vector3& x1, Vector3& x2)

@@ -8,31 +8,6 @@
 namespace physics {
 namespace rigidbody {
 
-// A triangle's plane n . x + d = 0 as the test below forms it from the triangle's
-// own vertices (n = (p1 - p0) x (p2 - p0), d = -n . p0, both rounded to float).
-struct TrianglePlane {
-    Vector3 n;
-    float d;
-};
-TrianglePlane trianglePlane(const Vector3& p0, const Vector3& p1, const Vector3& p2);
-
-// The plane values of three points against a plane, as the test computes them
-// (values below 1e-6 in magnitude are 0), and two of their products.
-struct PlaneSides {
-    float d0, d1, d2, d0d1, d0d2;
-    // All three points strictly on one side: the test then ends without a hit.
-    bool separated() const { return d0d1 > 0.0f && d0d2 > 0.0f; }
-    // All three points in the plane: the test then decides on the coplanar path.
-    bool inPlane() const { return d0 == 0.0f && d1 == 0.0f && d2 == 0.0f; }
-};
-PlaneSides planeSides(const TrianglePlane& plane, const Vector3& a, const Vector3& b, const Vector3& c);
-
-// The coordinate axis on which the test compares the two intervals: the largest
-// component of the planes' line n1 x n2 (x when it is zero).
-int lineAxis(const Vector3& line);
-// The coordinate axis that the coplanar test drops: the normal's largest component.
-int droppedAxis(const Vector3& n);
-
 // Returns 1 when V = (v0, v1, v2) and U = (u0, u1, u2) intersect. Sets coplanar to
 // 1 when they were found to lie in one plane; only then is the overlap decided
 // in that plane and x1, x2 are left as they were. Otherwise coplanar is 0 and, on

@@ -533,7 +533,8 @@ TEST(MeshPairsInASimulation, ContactsBetweenMeshesLieWithinTheTouchDistanceOfBot
     }
     {
         LakeScene s(lumpyMesh(18, 11, 0.75f), false);
-        expectContactsWhereMeshesTouch("a mesh on the terrain", s, 300 / STEP_SHARE, LakeScene::STEP);
+        // Dropped from 12.5 above the basin's floor, it lands after some 100 steps.
+        expectContactsWhereMeshesTouch("a mesh on the terrain", s, 300, LakeScene::STEP);
     }
     for (int samples : {13, 25}) {
         BlobOnTerrainScene s(samples);
