@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -26,17 +24,19 @@ namespace {
 using Sim = Simulator<ODERungeKutta>;
 constexpr float H = 1.0f / 60.0f;
 
-// Every float of the body's record from its position to its torque.
+// Every float of the body's state and of what is derived from it.
 bool allFinite(const RigidBody& b)
 {
-    constexpr std::size_t first = offsetof(RigidBody, position);
-    constexpr std::size_t end = offsetof(RigidBody, torque) + sizeof(Vector3);
-    float values[(end - first) / sizeof(float)];
-    std::memcpy(values, reinterpret_cast<const char*>(&b) + first, sizeof values);
-    return std::all_of(std::begin(values), std::end(values), [](float f) { return std::isfinite(f); });
+    for (const Matrix3* m : {&b.rotation, &b.worldInverseInertia})
+        for (int c = 0; c < 3; ++c)
+            if (!isFinite(column(*m, c))) return false;
+    for (const Vector3* v :
+         {&b.position, &b.linearMomentum, &b.angularMomentum, &b.velocity, &b.angularVelocity, &b.force, &b.torque})
+        if (!isFinite(*v)) return false;
+    return true;
 }
 
-double dot(const Vector3& a, const Vector3& b) { return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z; }
+double dot(const Vector3& a, const Vector3& b) { return dot(toDouble(a), toDouble(b)); }
 
 // Kinetic energy per unit mass, J/kg.
 double kineticEnergy(const RigidBody& b)
@@ -64,32 +64,37 @@ Matrix3 endDown(float angle)
     return Matrix3{{{c, -s, 0.0f}, {s, c, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 }
 
+using Make = std::function<RigidBody*(BodyStore&, MeshStore&)>;
+
 struct Drop {
     std::string name;
-    std::function<RigidBody*(BodyStore&, MeshStore&)> make;
+    Make make;
     float restHeight;  // of the centre, the body lying flat on the floor
 };
 
-// Without the bounds each of these is not finite within 75 steps (the first
-// row of a rod's rotation grows 1.16, 1.74, 14.5, 1200, 6e17 ...), and the one
-// long strip, held to a quarter turn alone, leaps 25 units high from its landing.
+// Without the bounds each of these is not finite by its 75th step;
+// the strip of one quad, held to a quarter turn alone, leaps 25 units high.
 const std::vector<Drop>& drops()
 {
+    const auto box = [](Vector3 centre, Vector3 size, Matrix3 rotation = Matrix3::identity()) -> Make {
+        return [=](BodyStore& s, MeshStore&) { return s.box(centre, size, 1.0f, rotation); };
+    };
+    const auto flatMesh = [](float length, float width, int quads, Matrix3 rotation = Matrix3::identity()) -> Make {
+        return [=](BodyStore&, MeshStore& m) {
+            return m.body(strip(length, width, quads), {0, 1, 0}, true, 1.0f, rotation);
+        };
+    };
     static const std::vector<Drop> table = {
-        {"rod 1 x 0.05 x 0.05 from 1", [](BodyStore& s, MeshStore&) { return s.box({0, 1.025f, 0}, {1, 0.05f, 0.05f}); }, 0.025f},
-        {"rod 1 x 0.05 x 0.05 from 1, an end first",
-         [](BodyStore& s, MeshStore&) { return s.box({0, 1.1f, 0}, {1, 0.05f, 0.05f}, 1.0f, endDown(0.1f)); }, 0.025f},
-        {"rod 1 x 0.02 x 0.02 from 0.3", [](BodyStore& s, MeshStore&) { return s.box({0, 0.31f, 0}, {1, 0.02f, 0.02f}); }, 0.01f},
-        {"rod 1 x 0.01 x 0.01 from 1", [](BodyStore& s, MeshStore&) { return s.box({0, 1.005f, 0}, {1, 0.01f, 0.01f}); }, 0.005f},
-        {"flat box 1 x 0 x 0.01 from 1", [](BodyStore& s, MeshStore&) { return s.box({0, 1, 0}, {1, 0, 0.01f}); }, 0.0f},
-        {"flat box 1 x 0 x 0.01 from 1, tilted",
-         [](BodyStore& s, MeshStore&) { return s.box({0, 1, 0}, {1, 0, 0.01f}, 1.0f, Matrix3::makeRotationX(0.1f)); }, 0.0f},
-        {"flat mesh 1 x 0.01 from 1", [](BodyStore&, MeshStore& m) { return m.body(strip(1, 0.01f, 1), {0, 1, 0}, true); }, 0.0f},
-        {"flat mesh 1 x 0.01 from 1, an end first",
-         [](BodyStore&, MeshStore& m) { return m.body(strip(1, 0.01f, 1), {0, 1, 0}, true, 1.0f, endDown(0.1f)); }, 0.0f},
-        {"strip mesh 4 x 0.1 of one quad from 1", [](BodyStore&, MeshStore& m) { return m.body(strip(4, 0.1f, 1), {0, 1, 0}, true); }, 0.0f},
-        {"strip mesh 4 x 0.01 of 40 quads from 1",
-         [](BodyStore&, MeshStore& m) { return m.body(strip(4, 0.01f, 40), {0, 1, 0}, true); }, 0.0f},
+        {"rod 1 x 0.05 x 0.05 from 1", box({0, 1.025f, 0}, {1, 0.05f, 0.05f}), 0.025f},
+        {"rod 1 x 0.05 x 0.05 from 1, an end first", box({0, 1.1f, 0}, {1, 0.05f, 0.05f}, endDown(0.1f)), 0.025f},
+        {"rod 1 x 0.02 x 0.02 from 0.3", box({0, 0.31f, 0}, {1, 0.02f, 0.02f}), 0.01f},
+        {"rod 1 x 0.01 x 0.01 from 1", box({0, 1.005f, 0}, {1, 0.01f, 0.01f}), 0.005f},
+        {"flat box 1 x 0 x 0.01 from 1", box({0, 1, 0}, {1, 0, 0.01f}), 0.0f},
+        {"flat box 1 x 0 x 0.01 from 1, tilted", box({0, 1, 0}, {1, 0, 0.01f}, Matrix3::makeRotationX(0.1f)), 0.0f},
+        {"flat mesh 1 x 0.01 from 1", flatMesh(1, 0.01f, 1), 0.0f},
+        {"flat mesh 1 x 0.01 from 1, an end first", flatMesh(1, 0.01f, 1, endDown(0.1f)), 0.0f},
+        {"strip mesh 4 x 0.1 of one quad from 1", flatMesh(4, 0.1f, 1), 0.0f},
+        {"strip mesh 4 x 0.01 of 40 quads from 1", flatMesh(4, 0.01f, 40), 0.0f},
     };
     return table;
 }
@@ -166,7 +171,7 @@ TEST(SpinBounds, BoxHandedAHugeAngularMomentumTurnsAQuarterTurnAStepAtMost)
         box->angularMomentum = c.momentum;
         double fastest = 0.0;
         const Settling s = dropOnFloor(box, store.plane({0, 1, 0}, 0), 1200, [&](int step) {
-            if (step > 1) fastest = std::max(fastest, double(H) * 6.0 * std::sqrt(dot(box->angularMomentum, box->angularMomentum)));
+            if (step > 1) fastest = std::max(fastest, double(H) * 6.0 * norm(toDouble(box->angularMomentum)));
         });
         ASSERT_EQ(s.firstNotFinite, 0) << "not finite at this step";
         EXPECT_LE(fastest, MAX_TURN * (1 + 1e-6));
