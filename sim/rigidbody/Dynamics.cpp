@@ -80,6 +80,45 @@ void stateToBody(const float* s, RigidBody* body)
     body->angularVelocity = body->worldInverseInertia * body->angularMomentum;
 }
 
+namespace {
+
+void scaleSpin(RigidBody* body, const DoubleVector3& spin, double scale)
+{
+    const Vector3& l = body->angularMomentum;
+    body->angularMomentum = Vector3{float(l.x * scale), float(l.y * scale), float(l.z * scale)};
+    body->angularVelocity = Vector3{float(spin.x * scale), float(spin.y * scale), float(spin.z * scale)};
+}
+
+}  // namespace
+
+// In double throughout: a spin past 1.8e19 rad/s has no float square, and one
+// past the float range is worked out again from the momentum.
+double limitTurn(RigidBody* body, float h)
+{
+    DoubleVector3 spin = toDouble(body->angularVelocity);
+    double rate = norm(spin);
+    if (double(h) * rate > MAX_TURN) {
+        if (std::isinf(rate)) {
+            const Matrix3& m = body->worldInverseInertia;
+            const Vector3& l = body->angularMomentum;
+            for (int r = 0; r < 3; ++r)
+                spin[r] = double(m[r][0]) * l.x + double(m[r][1]) * l.y + double(m[r][2]) * l.z;
+            rate = norm(spin);
+        }
+        if (std::isfinite(rate)) scaleSpin(body, spin, std::min(1.0, MAX_TURN / (double(h) * rate)));
+    }
+    const double energy = dot(toDouble(body->angularMomentum), toDouble(body->angularVelocity));
+    return energy > 0.0 ? energy : 0.0;  // NaN too
+}
+
+void limitEnergyGrowth(RigidBody* body, double startEnergy)
+{
+    const DoubleVector3 spin = toDouble(body->angularVelocity);
+    const double energy = dot(toDouble(body->angularMomentum), spin);
+    if (startEnergy > 0.0 && energy > MAX_ENERGY_GROWTH * startEnergy)
+        scaleSpin(body, spin, std::sqrt(startEnergy / energy));
+}
+
 void computeForceAndTorque(RigidBody* body, const std::vector<AppliedForce>& forces)
 {
     body->force = Vector3::zero();

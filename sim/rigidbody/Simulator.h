@@ -74,6 +74,7 @@ public:
 
     // One step from t0 to t1. Throws std::invalid_argument, changing nothing, for
     // a step that is not finite, negative or longer than MAX_STEP (see checkStep).
+    // A spin the step cannot follow is slowed (see MAX_TURN).
     void simulate(float t0, float t1)
     {
         checkStep(t0, t1);
@@ -85,12 +86,14 @@ public:
         for (StepListener* l : mListeners)
             if (l) l->afterCollision(this);
         orthonormaliseRotations();
+        limitTurns(t1 - t0);
         bodiesToState();
         mIntegrating = true;
         mDerivativeKnown = false;
         mIntegrator.integrate(mState.get(), mNextState.get(), t0, t1, &Simulator::derivativeCallback, this);
         mIntegrating = false;
         stateToBodies();
+        limitEnergyGrowths();
         for (StepListener* l : mListeners)
             if (l) l->postStep(this);
     }
@@ -159,10 +162,21 @@ private:
     bool mIntegrating = false;
     bool mDerivativeKnown = false;
     std::vector<float> mDerivative;  // of the integration under way
+    std::vector<double> mStartEnergies;  // each body's L . w as the step starts (see limitTurn)
 
     void orthonormaliseRotations()
     {
         for (RigidBody* b : mBodies) orthonormaliseRotation(b);
+    }
+    // The spin bounds of Dynamics.h, around the integration.
+    void limitTurns(float h)
+    {
+        mStartEnergies.resize(mBodies.size());
+        for (std::size_t i = 0; i < mBodies.size(); ++i) mStartEnergies[i] = limitTurn(mBodies[i], h);
+    }
+    void limitEnergyGrowths()
+    {
+        for (std::size_t i = 0; i < mBodies.size(); ++i) limitEnergyGrowth(mBodies[i], mStartEnergies[i]);
     }
     void bodiesToState()
     {
