@@ -17,9 +17,9 @@ MeshWorldCache::MeshWorldCache(const MeshTree& tree)
     : tree(&tree),
       vertices(std::size_t(tree.reachedVertexCount)),
       vertexWalk(vertices.size(), 0),
-      nodes(tree.nodes.size()),
       triangles(std::size_t(tree.triangleCount)),
-      triangleWalk(triangles.size(), 0)
+      triangleWalk(triangles.size(), 0),
+      nodes(tree.nodes.size())
 {
 }
 
