@@ -381,7 +381,8 @@ private:
             if (fm.tree()->repeated[i]) continue;
             const TriangleInWorld& first = fm.triangle(i);
             if (apart(first.box, sBox, mReach)) continue;
-            const bool firstLarge = muchLarger(first.box, sBox);
+            const float firstSize = sizeOf(first.box);
+            const bool firstLarge = firstSize > 4 * sizeOf(sBox);
             const Facing firstFacing = firstLarge ? Facing(first) : Facing();
             if (firstLarge && firstFacing.beyond(sBox, mReach)) continue;
             for (std::uint32_t j = 0; j < s->triangleCount; ++j) {
@@ -389,7 +390,7 @@ private:
                 const TriangleInWorld& second = sm.triangle(sFirst + j);
                 if (apart(first.box, second.box, mReach)) continue;
                 if (firstLarge ? firstFacing.beyond(second.box, mReach)
-                               : muchLarger(second.box, first.box) && Facing(second).beyond(first.box, mReach))
+                               : sizeOf(second.box) > 4 * firstSize && Facing(second).beyond(first.box, mReach))
                     continue;
                 collideTriangleTriangle(first.p, second.p, fm.body(), sm.body(), mContacts, mPoints);
             }
