@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "ContactMatchers.h"
 #include "sim/rigidbody/TriangleIntersection.h"
@@ -438,72 +439,67 @@ TEST(CollideTriangleTriangle, ASliverWhoseEdgesHoldTheSegmentGivesItsOwnNormal)
 
 // Pairs that the intersection test finds meeting (plane values below 1e-6 count
 // as zero, and 1e-6 is a long way from a small triangle's plane), each given in
-// both orders.
+// both orders: a contact only where the triangles touch, at the middle of the
+// segment with the second triangle's normal.
 struct TrianglePair {
     const char* name;
     Vector3 p[3], q[3];
+    bool touching;
 };
 
-const TrianglePair apart[] = {
+const TrianglePair meeting[] = {
     // Twice-area 3e-6: a vertex of the other triangle 0.3 above its plane counts
     // as lying in it, and the segment shrinks to that vertex.
     {"a sliver and a triangle 0.3 away",
      {{0, 0, 0}, {0.05f, 0, 0}, {0.02f, 6e-5f, 0}},
-     {{0.02f, 3e-5f, 0.3f}, {-1, 3e-5f, 2}, {1, 3e-5f, 2}}},
+     {{0.02f, 3e-5f, 0.3f}, {-1, 3e-5f, 2}, {1, 3e-5f, 2}},
+     false},
     // Nearly parallel, 0.4 apart within their plane: the thin one's vertices snap
     // into the wide one's plane.
     {"nearly parallel triangles side by side",
      {{0, -0.01f, -1e-6f}, {1, -0.01f, -1e-6f}, {0.5f, 0.01f, 1e-6f}},
-     {{0.5f, 0.4f, 0}, {10, -5, 0}, {10, 5, 0}}},
+     {{0.5f, 0.4f, 0}, {10, -5, 0}, {10, 5, 0}},
+     false},
     // Without area, 2e-4 above a blob-sized triangle: coplanar as far as the test
     // can tell; no point lies within a measurable distance of a triangle without area.
     {"a triangle without area above another",
      {{0.005f, 2e-4f, 0.01f}, {0.01f, 2e-4f, 0.01f}, {0.015f, 2e-4f, 0.01f}},
-     {{0, 0, 0}, {0, 0, 0.05f}, {0.05f, 0, 0}}},
-};
-
-TEST(CollideTriangleTriangle, TrianglesThatDoNotTouchGiveNothingWhereverTheTestFindsThemMeeting)
-{
-    for (const TrianglePair& c : apart)
-        for (bool exchanged : {false, true}) {
-            const Vector3* p = exchanged ? c.q : c.p;
-            const Vector3* q = exchanged ? c.p : c.q;
-            int coplanar = 0;
-            Vector3 x1 = Vector3::zero(), x2 = Vector3::zero();
-            EXPECT_EQ(intersectTriangles(p[0], p[1], p[2], q[0], q[1], q[2], coplanar, x1, x2), 1) << c.name;
-            ContactList contacts;
-            collideTriangleTriangle(p, q, &meshBody, &otherMeshBody, &contacts);
-            EXPECT_TRUE(contacts.empty()) << c.name << (exchanged ? ", exchanged" : "");
-        }
-}
-
-const TrianglePair touching[] = {
+     {{0, 0, 0}, {0, 0, 0.05f}, {0.05f, 0, 0}},
+     false},
     {"a vertex 2e-4 above a blob-sized triangle",
      {{0.01f, 2e-4f, 0.01f}, {0.02f, 0.04f, -0.02f}, {-0.02f, 0.04f, 0.02f}},
-     {{0, 0, 0}, {0, 0, 0.05f}, {0.05f, 0, 0}}},
-    {"crossing triangles", {horizontal[0], horizontal[1], horizontal[2]}, {vertical[0], vertical[1], vertical[2]}},
+     {{0, 0, 0}, {0, 0, 0.05f}, {0.05f, 0, 0}},
+     true},
+    {"crossing triangles",
+     {horizontal[0], horizontal[1], horizontal[2]},
+     {vertical[0], vertical[1], vertical[2]},
+     true},
 };
 
-TEST(CollideTriangleTriangle, TouchingTrianglesKeepTheContactAtTheSegmentMiddle)
+TEST(CollideTriangleTriangle, TrianglesTheTestFindsMeetingMakeAContactOnlyWhereTheyTouch)
 {
-    for (const TrianglePair& c : touching)
+    for (const TrianglePair& c : meeting)
         for (bool exchanged : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (exchanged ? ", exchanged" : ""));
             const Vector3* p = exchanged ? c.q : c.p;
             const Vector3* q = exchanged ? c.p : c.q;
             int coplanar = 0;
             Vector3 x1 = Vector3::zero(), x2 = Vector3::zero();
-            ASSERT_EQ(intersectTriangles(p[0], p[1], p[2], q[0], q[1], q[2], coplanar, x1, x2), 1) << c.name;
+            ASSERT_EQ(intersectTriangles(p[0], p[1], p[2], q[0], q[1], q[2], coplanar, x1, x2), 1);
+            ContactList contacts;
+            collideTriangleTriangle(p, q, &meshBody, &otherMeshBody, &contacts);
+            if (!c.touching) {
+                EXPECT_TRUE(contacts.empty());
+                continue;
+            }
             ASSERT_EQ(coplanar, 0);
             const Vector3 middle{float(double(float(x1.x + x2.x)) * 0.5), float(double(float(x1.y + x2.y)) * 0.5),
                                  float(double(float(x1.z + x2.z)) * 0.5)};
             Vector3 normal = crossProduct(Vector3(q[1] - q[0]), Vector3(q[2] - q[0]));
             normalise(normal);
-
-            ContactList contacts;
-            collideTriangleTriangle(p, q, &meshBody, &otherMeshBody, &contacts);
-            ASSERT_EQ(contacts.size(), 1u) << c.name << (exchanged ? ", exchanged" : "");
-            EXPECT_EQ(std::memcmp(&contacts[0].point, &middle, sizeof middle), 0) << c.name;
-            EXPECT_EQ(std::memcmp(&contacts[0].normal, &normal, sizeof normal), 0) << c.name;
+            ASSERT_EQ(contacts.size(), 1u);
+            EXPECT_EQ(std::memcmp(&contacts[0].point, &middle, sizeof middle), 0);
+            EXPECT_EQ(std::memcmp(&contacts[0].normal, &normal, sizeof normal), 0);
             EXPECT_EQ(contacts[0].bodyA, &meshBody);
             EXPECT_EQ(contacts[0].bodyB, &otherMeshBody);
             expectSound(contacts);
