@@ -93,16 +93,15 @@ void checkPlane(const Plane& plane)
 // State that is not finite spreads to every body the body meets.
 void checkState(const char* shape, const RigidBody& body)
 {
-    const auto finite = [](const Vector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
-    if (!finite(body.position)) refuse(shape, "position " + text(body.position) + " is not finite");
+    if (!isFinite(body.position)) refuse(shape, "position " + text(body.position) + " is not finite");
     const Matrix3& r = body.rotation;
-    if (!finite(column(r, 0)) || !finite(column(r, 1)) || !finite(column(r, 2)))
+    if (!isFinite(column(r, 0)) || !isFinite(column(r, 1)) || !isFinite(column(r, 2)))
         refuse(shape, "rotation (" + text(r[0][0]) + ", " + text(r[0][1]) + ", " + text(r[0][2]) + "; " +
                           text(r[1][0]) + ", " + text(r[1][1]) + ", " + text(r[1][2]) + "; " + text(r[2][0]) + ", " +
                           text(r[2][1]) + ", " + text(r[2][2]) + ") is not finite");
-    if (!finite(body.linearMomentum))
+    if (!isFinite(body.linearMomentum))
         refuse(shape, "linear momentum " + text(body.linearMomentum) + " is not finite");
-    if (!finite(body.angularMomentum))
+    if (!isFinite(body.angularMomentum))
         refuse(shape, "angular momentum " + text(body.angularMomentum) + " is not finite");
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "sim/maths/Matrix3.h"
-#include "sim/maths/Rounding.h"
 #include "sim/rigidbody/MeshToWorld.h"
 #include "sim/rigidbody/TriangleContacts.h"
 
@@ -137,10 +136,8 @@ BroadPhase::Reach BroadPhase::reachOf(const RigidBody* body, double largestSpher
     r.lo = r.centre - r.extent;
     r.hi = r.centre + r.extent;
     if (r.mesh) {
-        // World edges are at most 1 + defect times the body-space ones (R's
-        // largest singular value), plus the roundings of their two ends.
-        const double edge = (1 + r.defect) * double(treeOf(body)->longestEdge) * (1 + 1e-12) + 8 * U * (place + size);
-        r.touchReach = touchReach(edge);
+        // 1 + defect bounds R's largest singular value.
+        r.touchReach = touchReach(worldLongestEdge(*treeOf(body), 1 + r.defect, place + size));
         if (!std::isfinite(r.touchReach)) return r;
     }
     r.kind = Reach::BOUNDED;

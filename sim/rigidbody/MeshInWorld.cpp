@@ -55,8 +55,7 @@ MeshInWorld::MeshInWorld(const MeshTree& tree, MeshWorldCache& cache, const Matr
     }
     // Every world coordinate of the mesh is at most the sum of its terms, and the
     // computed one (transformAffine sums the four terms in double and rounds once
-    // to float) within 1.0001 u of that; a world edge is at most R's largest
-    // singular value times the body-space one, plus the roundings of its two ends.
+    // to float) within 1.0001 u of that.
     DoubleVector3 reach;
     for (int j = 0; j < 3; ++j) reach[j] = std::max(std::fabs(double(tree.bounds.min[j])), std::fabs(double(tree.bounds.max[j])));
     mCoordinates = 0;
@@ -64,23 +63,17 @@ MeshInWorld::MeshInWorld(const MeshTree& tree, MeshWorldCache& cache, const Matr
     mCoordinates *= 1 + 4 * U;
     double stretch, least2;
     singularValueBounds(mRotation, stretch, least2);
-    mLongestEdge = stretch * double(tree.longestEdge) * (1 + 1e-12) + 8 * U * mCoordinates;
+    mLongestEdge = worldLongestEdge(tree, stretch, mCoordinates);
     mTouchReach = rigidbody::touchReach(mLongestEdge);
     if (!std::isfinite(mTouchReach)) mTouchReach = std::numeric_limits<double>::infinity();
 }
 
-Vector3 MeshInWorld::placeVertex(std::uint16_t index) const
-{
-    mCache->vertices[index] = Matrix4::transformAffine(mTransform, vertexPoint(mTree->vertices, index));
-    mCache->vertexWalk[index] = mCache->walk;
-    return mCache->vertices[index];
-}
-
 namespace {
 
-void boxAround(TriangleInWorld& w)
+// The triangle's box from its points; verticesFinite: already known to be finite.
+void boxAround(TriangleInWorld& w, bool verticesFinite)
 {
-    if (isFinite(w.p[0]) && isFinite(w.p[1]) && isFinite(w.p[2])) {
+    if (verticesFinite || (isFinite(w.p[0]) && isFinite(w.p[1]) && isFinite(w.p[2]))) {
         for (int a = 0; a < 3; ++a) {
             w.box.lo[a] = std::min(std::min(w.p[0][a], w.p[1][a]), w.p[2][a]);
             w.box.hi[a] = std::max(std::max(w.p[0][a], w.p[1][a]), w.p[2][a]);
@@ -98,7 +91,7 @@ const TriangleInWorld& MeshInWorld::placeTriangle(std::uint32_t t) const
     TriangleInWorld& w = mCache->triangles[t];
     const std::uint16_t* tri = mTree->triangles + 3 * std::size_t(t);
     for (int k = 0; k < 3; ++k) w.p[k] = vertex(tri[k]);
-    boxAround(w);
+    boxAround(w, false);
     mCache->triangleWalk[t] = mCache->walk;
     return w;
 }
@@ -108,26 +101,14 @@ void MeshInWorld::fitNodes() const
     // Every vertex and triangle, in one pass each.
     const std::uint32_t walk = mCache->walk;
     bool finite = true;
-    for (std::size_t v = 0; v < mCache->vertices.size(); ++v) {
-        if (mCache->vertexWalk[v] != walk) {
-            mCache->vertices[v] = Matrix4::transformAffine(mTransform, vertexPoint(mTree->vertices, std::uint16_t(v)));
-            mCache->vertexWalk[v] = walk;
-        }
-        finite = finite && isFinite(mCache->vertices[v]);
-    }
+    for (std::size_t v = 0; v < mCache->vertices.size(); ++v)
+        finite = finite && isFinite(vertex(std::uint16_t(v)));
     for (std::size_t t = 0; t < mCache->triangles.size(); ++t) {
         if (mCache->triangleWalk[t] == walk) continue;
         TriangleInWorld& w = mCache->triangles[t];
         const std::uint16_t* tri = mTree->triangles + 3 * t;
         for (int k = 0; k < 3; ++k) w.p[k] = mCache->vertices[tri[k]];
-        if (finite) {
-            for (int a = 0; a < 3; ++a) {
-                w.box.lo[a] = std::min(std::min(w.p[0][a], w.p[1][a]), w.p[2][a]);
-                w.box.hi[a] = std::max(std::max(w.p[0][a], w.p[1][a]), w.p[2][a]);
-            }
-        } else {
-            boxAround(w);
-        }
+        boxAround(w, finite);
         mCache->triangleWalk[t] = walk;
     }
 

@@ -96,7 +96,12 @@ public:
     double longestEdge() const { return mLongestEdge; }
 
 private:
-    Vector3 placeVertex(std::uint16_t index) const;
+    Vector3 placeVertex(std::uint16_t index) const
+    {
+        mCache->vertices[index] = Matrix4::transformAffine(mTransform, vertexPoint(mTree->vertices, index));
+        mCache->vertexWalk[index] = mCache->walk;
+        return mCache->vertices[index];
+    }
     const TriangleInWorld& placeTriangle(std::uint32_t t) const;
     void fitNodes() const;
 

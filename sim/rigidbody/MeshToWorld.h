@@ -7,6 +7,7 @@
 
 #include "sim/maths/Matrix3.h"
 #include "sim/maths/Matrix4.h"
+#include "sim/maths/Rounding.h"
 #include "sim/maths/Vector3.h"
 #include "sim/rigidbody/MeshTree.h"
 #include "sim/rigidbody/OrientedBox.h"
@@ -29,6 +30,15 @@ inline OrientedBox orientedBoxOf(const RigidBody* boxBody)
     const auto* box = static_cast<const BoxBody*>(boxBody);
     return OrientedBox{box->position, {column(box->rotation, 0), column(box->rotation, 1), column(box->rotation, 2)},
                        box->halfExtents};
+}
+
+// A bound on every edge of the mesh's world triangles: the tree's longest
+// body-space edge stretched by at most stretch (R's largest singular value), plus
+// the rounding of the edge's two computed ends, each coordinate within 1.0001 u of
+// coordinates (a bound on the sum of its terms).
+inline double worldLongestEdge(const MeshTree& tree, double stretch, double coordinates)
+{
+    return stretch * double(tree.longestEdge) * (1 + 1e-12) + 8 * U * coordinates;
 }
 
 inline Matrix4 meshTransform(const Matrix3& rotation, const Vector3& position)
